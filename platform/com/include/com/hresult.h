@@ -1,0 +1,41 @@
+// Result codes and the small integer types that component interfaces use.
+#pragma once
+
+#include <cstdint>
+
+namespace com {
+
+using HRESULT = std::int32_t;
+using ULONG = std::uint32_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using WORD = std::uint16_t;
+using DISPID = std::int32_t;
+
+constexpr HRESULT MakeHresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = MakeHresult(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002u);
+constexpr HRESULT E_POINTER = MakeHresult(0x80004003u);
+constexpr HRESULT E_FAIL = MakeHresult(0x80004005u);
+constexpr HRESULT E_UNEXPECTED = MakeHresult(0x8000FFFFu);
+constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057u);
+constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000Eu);
+constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110u);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
+constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
+constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHresult(0x80040200u);
+constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHresult(0x80040202u);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHresult(0x80020003u);
+constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHresult(0x80020005u);
+constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHresult(0x80020006u);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHresult(0x8002000Eu);
+constexpr HRESULT TYPE_E_CANTLOADLIBRARY = MakeHresult(0x80029C4Au);
+
+}  // namespace com
