@@ -1,8 +1,11 @@
 #include "connection.h"
 
 #include <boost/asio/write.hpp>
+#include <chrono>
 
+#include "app_settings.h"
 #include "connection_manager.h"
+#include "raw_file.h"
 #include "stream_task_manager.h"
 
 namespace http::server {
@@ -11,16 +14,23 @@ namespace {
 // A request's start line and headers never come near this; a client that keeps sending is
 // answered 400 instead of filling memory.
 constexpr std::size_t kMaxRequestBytes = 65536;
+// A plain file goes out in pieces of this size, so a client that does not read holds no more.
+constexpr std::size_t kFilePieceBytes = 65536;
 }  // namespace
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
-                       request_handler& handler)
+                       request_handler& handler, task_preparer& preparer)
     : socket_(io_context),
       connection_manager_(manager),
       request_handler_(handler),
-      stream_timer_(io_context) {}
+      task_preparer_(preparer),
+      stream_timer_(io_context),
+      deadline_(io_context) {}
 
-void connection::start() { read_more(); }
+void connection::start() {
+    arm_deadline();
+    read_more();
+}
 
 void connection::read_more() {
     auto self = shared_from_this();
@@ -33,6 +43,7 @@ void connection::stop() {
     if (stopped_) return;
     boost::system::error_code ignored;
     stream_timer_.cancel();
+    deadline_.cancel();
     socket_.close(ignored);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (stopped_) return;
@@ -42,6 +53,18 @@ void connection::stop() {
             manager->ReleaseConnection(handle_);
         }
     }
+}
+
+void connection::arm_deadline() {
+    deadline_.expires_after(std::chrono::milliseconds(StreamTimings().requestReadMs));
+    auto self = shared_from_this();
+    deadline_.async_wait([self](const boost::system::error_code& e) { self->handle_deadline(e); });
+}
+
+void connection::handle_deadline(const boost::system::error_code& e) {
+    if (e == boost::asio::error::operation_aborted || stopped_ || streaming_) return;
+    // Still no whole request, or a plain reply the client stopped taking.
+    connection_manager_.stop(shared_from_this());
 }
 
 void connection::handle_read(const boost::system::error_code& e, std::size_t bytes_transferred) {
@@ -63,14 +86,17 @@ void connection::handle_read(const boost::system::error_code& e, std::size_t byt
     if (result == request_parser::good) {
         request_handler_.handle_request(request_, reply_, target_);
         if (target_.kind == kind_stream) {
-            std::lock_guard<std::recursive_mutex> guard(lock_);
-            streaming_ = true;
-            task_key_ = parse_stream_request(target_.path);
-            open_stream(reply_);
+            deadline_.cancel();
+            start_stream();
+            return;
         }
     } else {
         reply_ = reply::stock_reply(reply::bad_request);
     }
+    write_reply();
+}
+
+void connection::write_reply() {
     auto self = shared_from_this();
     writing_ = true;
     boost::asio::async_write(
@@ -82,6 +108,7 @@ void connection::finish() {
     boost::system::error_code ignored;
     socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     stream_timer_.cancel();
+    deadline_.cancel();
     if (!stopped_) connection_manager_.stop(shared_from_this());
 }
 
@@ -89,12 +116,18 @@ void connection::handle_write(const boost::system::error_code& e) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     writing_ = false;
     if (!e) {
-        if (!streaming_) {
-            finish();
-        } else {
-            if (!headers_sent_) watch_for_hang_up();
+        if (streaming_) {
+            if (!headers_sent_) {
+                watch_for_hang_up();
+                connection_manager_.stream_started(shared_from_this());
+            }
             headers_sent_ = true;
             pump();
+        } else if (!target_.file.empty() && file_sent_ < target_.file_size) {
+            arm_deadline();
+            send_file_piece();
+        } else {
+            finish();
         }
         return;
     }
@@ -104,9 +137,35 @@ void connection::handle_write(const boost::system::error_code& e) {
     }
 }
 
+void connection::send_file_piece() {
+    if (stopped_) return;
+    if (stream_buffer_.empty()) stream_buffer_.resize(kFilePieceBytes);
+    const std::uint64_t left = target_.file_size - file_sent_;
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kFilePieceBytes));
+    CRawFile file;
+    std::uint32_t got = 0;
+    if (file.Open(target_.file, false) != 0 ||
+        file.Read(stream_buffer_.data(), n, &got, static_cast<std::int64_t>(file_sent_)) != 0 ||
+        got == 0) {
+        // The file went or shrank: the promised length cannot be kept, so the client must
+        // see the connection end early rather than wait.
+        connection_manager_.stop(shared_from_this());
+        return;
+    }
+    file.Close();
+    file_sent_ += got;
+    writing_ = true;
+    auto self = shared_from_this();
+    boost::asio::async_write(
+        socket_, boost::asio::buffer(stream_buffer_.data(), got),
+        [self](const boost::system::error_code& ec, std::size_t) { self->handle_write(ec); });
+}
+
 void connection::watch_for_hang_up() {
-    // Without a read outstanding, a stream that waits for pieces would never learn that its
-    // client went away, and its task would count the connection as open until the next one.
+    // Without a read outstanding, a stream that waits would never learn that its client went
+    // away, and its task would count the connection as open until the next one.
+    if (watching_) return;
+    watching_ = true;
     auto self = shared_from_this();
     socket_.async_read_some(
         boost::asio::buffer(buffer_),
@@ -115,6 +174,7 @@ void connection::watch_for_hang_up() {
 
 void connection::handle_hang_up(const boost::system::error_code& e) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    watching_ = false;
     if (stopped_ || e == boost::asio::error::operation_aborted) return;
     if (e) {
         connection_manager_.stop(shared_from_this());

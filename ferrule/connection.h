@@ -1,8 +1,11 @@
 // One client connection of the loopback server: reads one request and answers it with a
-// plain file, an error, or a stream of a torrent's file.
+// plain file, an error, or a stream of a torrent's file. Every handler runs on the server
+// thread; only the opening of a new stream task runs on the task preparer's thread, which
+// hands its outcome back to the server thread.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
@@ -16,15 +19,19 @@
 #include "request.h"
 #include "request_handler.h"
 #include "request_parser.h"
+#include "stream_task_options.h"
+
+struct OpenedTask;
 
 namespace http::server {
 
 class connection_manager;
+class task_preparer;
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
     connection(boost::asio::io_context& io_context, connection_manager& manager,
-               request_handler& handler);
+               request_handler& handler, task_preparer& preparer);
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
@@ -36,24 +43,38 @@ public:
     void stop();
 
     bool headers_sent() const { return headers_sent_; }
+    bool stopped() const { return stopped_; }
+    // The request asked for a stream (which waits for its task or runs).
+    bool serves_stream() const { return streaming_; }
+    void set_sequence(std::uint64_t sequence) { sequence_ = sequence; }
+    std::uint64_t sequence() const { return sequence_; }
 
 private:
     void handle_read(const boost::system::error_code& e, std::size_t bytes_transferred);
     void handle_write(const boost::system::error_code& e);
     void read_more();
+    void write_reply();
     // Shuts the socket down and leaves the manager (the end of a plain reply).
     void finish();
+    // A request must arrive, and a plain reply make progress, within the read time-out.
+    void arm_deadline();
+    void handle_deadline(const boost::system::error_code& e);
+
+    // Plain files, sent a piece at a time after the headers.
+    void send_file_piece();
 
     // Stream serving.
     std::string parse_stream_request(const std::string& path);
+    void start_stream();
+    void task_ready(const OpenedTask& opened);
     void open_stream(reply& rep);
-    bool open_task();
     void handle_stream_timer(const boost::system::error_code& e);
     void arm_stream_timer();
     bool poll();
     std::uint64_t available_bytes(std::uint64_t offset);
     void pump();
-    // Reads on while a stream waits for pieces, so that a client that hung up is noticed.
+    // Reads on while a stream waits (for its task or its pieces), so that a client that hung
+    // up is noticed.
     void watch_for_hang_up();
     void handle_hang_up(const boost::system::error_code& e);
 
@@ -61,19 +82,27 @@ private:
     boost::asio::ip::tcp::socket socket_;
     connection_manager& connection_manager_;
     request_handler& request_handler_;
+    task_preparer& task_preparer_;
     std::array<char, 8192> buffer_;
     std::size_t bytes_read_ = 0;
     request request_;
     request_parser request_parser_;
     reply reply_;
     boost::asio::steady_timer stream_timer_;
+    boost::asio::steady_timer deadline_;
     bool streaming_ = false;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};
     bool writing_ = false;
+    bool watching_ = false;
+    std::uint64_t sequence_ = 0;
     std::recursive_mutex lock_;
+
+    // A plain file.
+    std::uint64_t file_sent_ = 0;
 
     // The stream.
     request_target target_;
+    StreamTaskOptions options_;
     std::int64_t content_length_ = -1;
     std::int64_t torrent_size_ = -1;
     std::uint64_t available_ = 0;
