@@ -1,8 +1,10 @@
 #include "desktop_file_types.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "app_paths.h"
 #include "desktop_defaults.h"
@@ -33,15 +35,20 @@ QString RefreshMimeDatabase() {
 }
 
 // The package and the database built from it: the database is refreshed whenever the
-// package changed, and also when it was never built.
+// package changed, when it was never built, and when it is older than the packages (a run
+// killed between changing the package and refreshing it).
 QString ProjectMimePackage(const QStringList& extensions) {
     QString error;
     const QStringList own = ExtensionsNeedingOwnType(extensions);
     const PlayersFilePlace place = MimePackagesPlace();
     const bool changed = PutPlayersFile(place, own.isEmpty() ? QString() : PlayersFileName(place),
                                         own.isEmpty() ? QString() : MimePackageXml(own), error);
-    const bool built = QFileInfo::exists(UserDataDir() + "/mime/mime.cache");
-    if (error.isEmpty() && (changed || (!own.isEmpty() && !built))) error = RefreshMimeDatabase();
+    const QFileInfo built(UserDataDir() + "/mime/mime.cache");
+    const QFileInfo packages(place.folder);
+    const bool stale =
+        built.exists() && packages.exists() && built.lastModified() < packages.lastModified();
+    if (error.isEmpty() && (changed || stale || (!own.isEmpty() && !built.exists())))
+        error = RefreshMimeDatabase();
     return error;
 }
 
@@ -60,6 +67,31 @@ QStringList RegisteredExtensions() {
     for (const QString& ext : AssociationExtensions())
         if (IsFileAssociationRegistered(ext)) registered << ext;
     return registered;
+}
+
+QStringList TypesOf(const QStringList& extensions) {
+    QStringList types;
+    for (const QString& ext : extensions)
+        if (!types.contains(DesktopMimeType(ext))) types << DesktopMimeType(ext);
+    return types;
+}
+
+// A name of the player's entries that no desktop entry answers to any more: the desktop skips
+// such a default, so the type opens with nothing the user chose. `entry`, the player's own,
+// counts as gone when it goes with this save.
+bool IsGoneEntry(const std::string& name, const QString& entry, bool entryGoes) {
+    const QString file = QString::fromStdString(name);
+    if (!IsPlayersFileName(ApplicationsPlace(), file)) return false;
+    if (file == entry) return entryGoes;
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, file).isEmpty();
+}
+
+DefaultsChange ChangeOfDefaults(const QStringList& types, const QString& entry) {
+    const bool entryGoes = types.isEmpty();
+    return {types, TypesOf(AssociationExtensions()), entry.toStdString(),
+            [entry, entryGoes](const std::string& name) {
+                return IsGoneEntry(name, entry, entryGoes);
+            }};
 }
 
 }  // namespace
@@ -83,11 +115,9 @@ AssociationSave::~AssociationSave() = default;
 QString AssociationSave::Finish() {
     if (!registry_) return "the associations were saved already";
     const QStringList extensions = RegisteredExtensions();
-    QStringList types;
-    for (const QString& ext : extensions)
-        if (!types.contains(DesktopMimeType(ext))) types << DesktopMimeType(ext);
+    const QStringList types = TypesOf(extensions);
     const QString entry = PlayersFileName(ApplicationsPlace());
-    DefaultsProjection defaults(types, entry, MimeAppsListPath());
+    DefaultsProjection defaults(ChangeOfDefaults(types, entry), MimeAppsListPath());
     const bool committed = registry_->Commit();
     const QString registryError = QString::fromStdString(registry_->Error());
     // The lock goes before the slow steps: the desktop only follows what the registry holds.
@@ -97,8 +127,15 @@ QString AssociationSave::Finish() {
         return registryError;
     }
 
-    QString error = ProjectMimePackage(extensions);
-    for (const QString& step : {ProjectDesktopEntry(entry, types), defaults.Apply()})
+    // A kill between two steps leaves what the next save mends: the entry is there before the
+    // list names it, and goes only once the list no longer does.
+    const QString package = ProjectMimePackage(extensions);
+    const QString written = types.isEmpty() ? QString() : ProjectDesktopEntry(entry, types);
+    const QString listed =
+        defaults.Apply(written.isEmpty(), [] { return TypesOf(RegisteredExtensions()); });
+    const QString removed = types.isEmpty() ? ProjectDesktopEntry(entry, {}) : QString();
+    QString error;
+    for (const QString& step : {package, written, listed, removed})
         if (error.isEmpty()) error = step;
     if (!error.isEmpty()) qDebug() << "file types not projected onto the desktop:" << error;
     return error;

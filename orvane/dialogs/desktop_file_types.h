@@ -35,15 +35,17 @@ public:
     AssociationSave& operator=(const AssociationSave&) = delete;
 
     // Plans the desktop from the registered extensions, keeping in the registry the previous
-    // default of each type the player takes over; writes the registry (each changed hive once);
-    // then, and only when that succeeded, projects onto the desktop: the desktop entry runs
-    // the desktop program with the file and lists the types; the MIME package gives the
-    // extensions that need one their own type (the database is refreshed with
-    // update-mime-database when the package changed); each type gets the entry as its default
-    // in mimeapps.list. A type no registered extension needs any more gets its previous
-    // default back, but only while the default is still the player's: a default the user
-    // chose since is left alone. Answers an empty text, or the reason of the first step that
-    // failed (the later desktop steps still run).
+    // default of each type the player takes over; writes the registry (each changed hive once,
+    // all of them or none); then, and only when that succeeded, projects onto the desktop: the
+    // MIME package gives the extensions that need one their own type (the database is
+    // refreshed with update-mime-database when the package changed or the database is older
+    // than it); the desktop entry runs the desktop program with the file and lists the types;
+    // each type gets the entry as its default in mimeapps.list. A type no registered extension
+    // needs any more gets its previous default back, but only while the default is still the
+    // player's: a default the user chose since is left alone. A default naming an entry of the
+    // player's that is gone is mended. The steps come in an order that a kill at any moment
+    // leaves for the next save to end right (desktop_defaults.h). Answers an empty text, or the
+    // reason of the first step that failed (the later desktop steps still run).
     QString Finish();
 
 private:

@@ -100,6 +100,12 @@ QStringList PlayersFiles(const PlayersFilePlace& place) {
     return paths;
 }
 
+bool IsPlayersFileName(const PlayersFilePlace& place, const QString& name) {
+    for (int n = 1; n <= kNames; ++n)
+        if (name == Candidate(place, n)) return true;
+    return false;
+}
+
 bool PutPlayersFile(const PlayersFilePlace& place, const QString& name, const QString& content,
                     QString& error) {
     if (!content.isEmpty()) {

@@ -30,6 +30,9 @@ QString PlayersFileName(const PlayersFilePlace& place);
 // The paths of those names that hold a file of the player's.
 QStringList PlayersFiles(const PlayersFilePlace& place);
 
+// Whether `name` is one of those names ("orvane<suffix>", "orvane-2<suffix>" …).
+bool IsPlayersFileName(const PlayersFilePlace& place, const QString& name);
+
 // Puts the place in line: with `content`, the player's file `name` holds it (written only when
 // it differs; an empty name is an error); without, every file of the player's there goes, and
 // nothing else. Answers whether a file changed; the reason of a failure goes into `error`.

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -25,16 +27,23 @@ ExclusiveFileLock::~ExclusiveFileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+FileRead ReadSettingsFile(const std::string& path, std::string& out, std::string& error) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    RegularFile file(path);
+    if (!file.IsOpen()) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return FileRead::Missing;
+        error = path + ": " + file.Error();
+        return FileRead::Refused;
+    }
+    if (file.ReadAll(out, kMaxSettingsFileBytes)) return FileRead::Read;
+    error = path + ": " + file.Error();
+    return FileRead::Refused;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::string error;
+    return ReadSettingsFile(path, out, error) == FileRead::Read;
 }
 
 }  // namespace platform

@@ -24,19 +24,16 @@
 // old file or the whole new one.
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "file_lock.h"
+#include "staged_file.h"
 
 namespace fs = std::filesystem;
 
@@ -142,9 +139,10 @@ std::string Serialize(const IniText& ini) {
     return out;
 }
 
+// What cannot be read (no file, or no regular file) reads as empty, as a missing file does.
 IniText Load(const std::string& path) {
-    std::string content;
-    ReadWholeFile(path, content);
+    std::string content, error;
+    if (ReadSettingsFile(path, content, error) != FileRead::Read) content.clear();
     return Parse(content);
 }
 
@@ -281,6 +279,33 @@ bool DeleteKey(IniText& ini, const std::string& section, const std::string& key)
     return removed;
 }
 
+bool Rewrite(const std::string& path,
+             const std::function<std::string(const std::string& present)>& change,
+             std::string& error) {
+    if (path.empty() || !MakeParent(path)) {
+        error = "cannot make the folder of " + path;
+        return false;
+    }
+    ExclusiveFileLock lock(SideLockPath(path), 0666);
+    if (!lock.locked()) {
+        error = "cannot lock " + SideLockPath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    // Holding the lock, no other writer of the file is under way: what a killed one left goes.
+    RemoveStaleTemporaries(path);
+    std::string original;
+    // A file that exists but cannot be read is not replaced by one holding only the change.
+    const FileRead read = ReadSettingsFile(path, original, error);
+    if (read == FileRead::Refused) return false;
+    const std::string updated = change(original);
+    // Unchanged: nothing to write (and no empty file to make).
+    if (updated == original && (updated.empty() || read == FileRead::Read)) return true;
+    StagedFile file;
+    if (file.Stage(path, updated) && file.Commit()) return true;
+    error = file.Error();
+    return false;
+}
+
 }  // namespace
 
 std::string IniTextReadString(const std::string& text, const std::string& section,
@@ -319,19 +344,16 @@ bool IniWriteString(const std::string& pathIn, const std::string& sectionIn,
 }
 
 bool IniRewrite(const std::string& pathIn,
-                const std::function<std::string(const std::string& present)>& change) {
-    const std::string path = Slashes(pathIn);
-    if (path.empty() || !MakeParent(path)) return false;
-    ExclusiveFileLock lock(SideLockPath(path), 0666);
-    if (!lock.locked()) return false;
-    std::string original;
-    std::error_code ec;
-    // A file that exists but cannot be read is not replaced by one holding only the change.
-    if (!ReadWholeFile(path, original) && (fs::exists(path, ec) || ec)) return false;
-    const std::string updated = change(original);
-    // Unchanged: nothing to write (and no empty file to make).
-    if (updated == original && (updated.empty() || fs::exists(path, ec))) return true;
-    return WriteFileAtomically(path, updated);
+                const std::function<std::string(const std::string& present)>& change,
+                std::string* error) {
+    std::string reason;
+    const bool ok = Rewrite(Slashes(pathIn), change, reason);
+    if (error) *error = reason;
+    return ok;
+}
+
+bool IniReadFile(const std::string& path, std::string& text, std::string& error) {
+    return ReadSettingsFile(Slashes(path), text, error) != FileRead::Refused;
 }
 
 bool IniDeleteKey(const std::string& pathIn, const std::string& section, const std::string& key) {
@@ -358,73 +380,33 @@ std::vector<std::string> IniSections(const std::string& path) {
     return names;
 }
 
-std::vector<std::string> IniKeys(const std::string& path, const std::string& sectionIn) {
-    const IniText ini = Load(Slashes(path));
-    const std::string section = Trim(sectionIn);
+std::vector<std::string> IniKeys(const std::string& path, const std::string& section) {
+    std::string text, error;
+    IniReadFile(path, text, error);
     std::vector<std::string> keys;
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        const Line& l = ini.lines[i];
-        if (l.kind != Kind::Key || !InSection(ini, i, section)) continue;
-        bool seen = false;
-        for (const std::string& k : keys) seen = seen || EqualNoCase(k, l.name);
-        if (!seen) keys.push_back(l.name);
-    }
+    for (auto& entry : IniTextValues(text, section)) keys.push_back(std::move(entry.first));
     return keys;
 }
 
-bool WriteFileAtomically(const std::string& pathIn, const std::string& content) {
-    fs::path target(Slashes(pathIn));
-    if (target.empty() || !target.has_filename()) return false;
-    std::error_code ec;
-    // A symbolic link keeps pointing at the file: its target is the one replaced.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
+std::vector<std::pair<std::string, std::string>> IniTextValues(const std::string& text,
+                                                               const std::string& sectionIn) {
+    const IniText ini = Parse(text);
+    const std::string section = Trim(sectionIn);
+    std::vector<std::pair<std::string, std::string>> values;
+    std::set<std::string> seen;  // folded: the first occurrence of a key is the one read
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const Line& l = ini.lines[i];
+        if (l.kind != Kind::Key || !InSection(ini, i, section)) continue;
+        std::string folded = l.name;
+        for (char& c : folded) c = Fold(c);
+        if (seen.insert(std::move(folded)).second) values.emplace_back(l.name, l.value);
     }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    fs::create_directories(folder, ec);
+    return values;
+}
 
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return false;
-
-    // A unique name in the same folder (the rename must not cross file systems). O_EXCL with
-    // mode 0666 lets the umask decide the permissions of a new file.
-    static std::atomic<unsigned> counter{0};
-    std::string base = target.filename().string();
-    if (base.size() > 200) base.resize(200);
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(counter.fetch_add(1)));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    if (exists) ::fchmod(fd, existing.st_mode & 07777);
-
-    bool ok = true;
-    const char* data = content.data();
-    size_t left = content.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            data += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    // The data reaches the disk before the name does, so a system crash leaves the old file
-    // or the new one, never an empty or partial one.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+bool WriteFileAtomically(const std::string& path, const std::string& content) {
+    StagedFile file;
+    return file.Stage(Slashes(path), content) && file.Commit();
 }
 
 }  // namespace platform

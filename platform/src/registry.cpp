@@ -24,10 +24,12 @@
 // Outside a transaction every call reads the hive files afresh, so other processes' changes
 // are seen at once, and a change runs read-modify-write under an exclusive flock() on
 // registry/.lock (one lock for both hives, so a ClassesRoot write that consults one hive and
-// writes the other is one step), replacing the changed hive files with WriteFileAtomically.
-// A RegistryTransaction holds that lock for its lifetime: the hives are read once, every call
-// of its thread works on them in memory, and the end writes each hive whose text changed once
-// (one fsync each). Readers take no lock: the rename gives them a whole file, old or new.
+// writes the other is one step), replacing the changed hive files by a staged temporary file
+// and a rename (staged_file.h). A RegistryTransaction holds that lock for its lifetime: the
+// hives are read once, every call of its thread works on them in memory, and the end writes
+// each hive whose text changed once (one fsync each), all of them or, when any change was
+// refused, none. Readers take no lock: the rename gives them a whole file, old or new. A hive
+// file is read only when it is a regular file of at most a few MiB (file_lock.h).
 //
 // Key paths: components are split at '\' (empty components, as in "A\\B" or a leading '\',
 // are ignored; '/' is an ordinary character, as in "video/mp4"). Key names and value names
@@ -45,16 +47,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <system_error>
 
 #include "file_lock.h"
-#include "platform/ini_file.h"
 #include "platform/paths.h"
-
-namespace fs = std::filesystem;
+#include "staged_file.h"
 
 namespace platform {
 namespace {
@@ -409,23 +407,19 @@ HiveMap Parse(const std::string& content) {
     return map;
 }
 
-// False when the hive file exists but cannot be read (`map` then holds an empty hive); a
-// missing file is an empty hive.
-bool LoadHive(Hive hive, HiveMap& map) {
-    const std::string path = HivePath(hive);
+// False with the reason in `error` when the hive file exists but cannot be read (`map` then
+// holds an empty hive); a missing file is an empty hive.
+bool LoadHive(Hive hive, HiveMap& map, std::string& error) {
     std::string content;
-    bool ok = ReadWholeFile(path, content);
-    if (!ok) {
-        std::error_code ec;
-        ok = !fs::exists(path, ec) && !ec;
-    }
+    const bool ok = ReadSettingsFile(HivePath(hive), content, error) != FileRead::Refused;
     map = Parse(ok ? content : std::string());
     return ok;
 }
 
 HiveMap LoadHive(Hive hive) {
     HiveMap map;
-    LoadHive(hive, map);
+    std::string error;
+    LoadHive(hive, map, error);
     return map;
 }
 
@@ -463,14 +457,24 @@ public:
             return;
         }
         lock_ = std::make_unique<ExclusiveFileLock>(folder + "/.lock", 0600);
-        if (!lock_->locked()) Refuse("cannot lock " + folder + "/.lock: " + ErrnoText());
+        if (!lock_->locked()) {
+            Refuse("cannot lock " + folder + "/.lock: " + ErrnoText());
+            return;
+        }
+        // Holding the lock, no other writer is under way: what a killed one left goes.
+        for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine})
+            RemoveStaleTemporaries(HivePath(hive));
     }
 
+    // A hive that exists but cannot be read refuses the whole transaction, even when it is only
+    // read: what was decided from it (an empty hive in its place) must not be written anywhere.
     HiveMap& Get(Hive hive) {
         Slot& slot = SlotOf(hive);
         if (!slot.loaded) {
-            slot.readable = LoadHive(hive, slot.map);
+            std::string error;
+            slot.readable = LoadHive(hive, slot.map, error);
             slot.loaded = true;
+            if (!slot.readable) Refuse("cannot read " + error);
             // What the file would hold unchanged: a hive is written only when it differs.
             slot.before = Serialize(hive, slot.map);
         }
@@ -482,9 +486,7 @@ public:
     bool Writable(Hive hive) {
         if (!lock_ || !lock_->locked()) return false;
         Get(hive);
-        if (SlotOf(hive).readable) return true;
-        Refuse(HivePath(hive) + " cannot be read");
-        return false;
+        return SlotOf(hive).readable;
     }
 
     // The view that a write through (hive, path) goes to.
@@ -494,18 +496,33 @@ public:
         return views[0];
     }
 
-    // Writes each hive whose text changed, once; false when a change was refused or a write
-    // failed, with the first reason in `error`.
+    // Writes each hive whose text changed, once, or none: false, with nothing written, when a
+    // change was refused or a hive cannot be written, and the first reason in `error`. Every
+    // changed hive is staged first; only when all are, they are renamed into place, the
+    // machine's first, so a refused machine hive never leaves the user's changed alone.
     bool Commit(std::string& error) {
-        for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+        struct Staged {
+            Slot* slot;
+            std::string text;
+            StagedFile file;
+        };
+        std::vector<Staged> staged;
+        for (Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
             Slot& slot = SlotOf(hive);
-            if (!slot.loaded || !slot.readable || !lock_ || !lock_->locked()) continue;
-            const std::string text = Serialize(hive, slot.map);
-            if (text == slot.before) continue;
-            if (WriteFileAtomically(HivePath(hive), text))
-                slot.before = text;
+            if (!error_.empty() || !slot.loaded) continue;
+            Staged next{&slot, Serialize(hive, slot.map), StagedFile()};
+            if (next.text == slot.before) continue;
+            if (next.file.Stage(HivePath(hive), next.text))
+                staged.push_back(std::move(next));
             else
-                Refuse("cannot write " + HivePath(hive) + ": " + ErrnoText());
+                Refuse(next.file.Error());
+        }
+        for (Staged& next : staged) {
+            if (!error_.empty()) break;
+            if (next.file.Commit())
+                next.slot->before = next.text;
+            else
+                Refuse(next.file.Error());
         }
         error = error_;
         return error_.empty();

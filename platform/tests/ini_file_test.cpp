@@ -5,14 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testsupport/children.h"
+#include "testsupport/hostile_files.h"
 #include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -301,6 +304,53 @@ TEST(IniFile, WriteFileAtomically) {
 
     EXPECT_FALSE(WriteFileAtomically(tmp.path(), "a folder is not replaced"));
     EXPECT_FALSE(WriteFileAtomically("", "x"));
+}
+
+// What is no plain settings file reads as empty, is never replaced, and keeps no reader or
+// writer waiting: a FIFO would hold a plain open for ever, /dev/zero would fill the memory.
+TEST(IniFile, OnlyARegularFileOfAFewMiBIsReadAndNothingElseIsReplaced) {
+    TempDir tmp;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); },
+         "a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "a character device, not a regular file"},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); },
+         "a folder, not a regular file"},
+        {"a file of 5 MiB",
+         [](const std::string& p) {
+             WriteFile(p, "[s]\nk=1\n");
+             fs::resize_file(p, 5 << 20);
+         },
+         "larger than"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = tmp.file("settings" + std::to_string(n++) + ".ini");
+        c.make(path);
+        const auto kind = fs::symlink_status(path).type();
+        std::string value, text, error;
+        bool written = true, read = true;
+        EXPECT_TRUE(testsupport::ReturnsWithinFreeing(
+            [&] {
+                value = IniReadString(path, "s", "k", "default");
+                written = IniWriteString(path, "s", "k", "2");
+                read = platform::IniReadFile(path, text, error);
+            },
+            {path}, std::chrono::seconds(1)));
+        EXPECT_EQ(value, "default");
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(fs::symlink_status(path).type(), kind);
+    }
+    EXPECT_EQ(fs::file_size(tmp.file("settings3.ini")), 5u << 20);
 }
 
 TEST(IniFile, TwoProcessesWritingTheSameFileLoseNothing) {

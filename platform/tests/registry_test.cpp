@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "testsupport/children.h"
 #include "testsupport/file_events.h"
+#include "testsupport/hostile_files.h"
 #include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -319,6 +321,66 @@ TEST_F(Registry, AnUnreadableHiveIsNotOverwritten) {
     EXPECT_FALSE(RegistryDeleteValue(Hive::CurrentUser, "Software\\A", "a"));
     ::chmod(hive.c_str(), 0600);
     EXPECT_EQ(ReadFile(hive), before);
+}
+
+// One change touches both hives; when the machine's cannot be read or written, the user's is
+// not written either, and nothing waits on a hive that is no plain file.
+TEST_F(Registry, ATransactionWithARefusedHiveWritesNoHive) {
+    const std::string user = HiveFile("HKEY_CURRENT_USER");
+    const std::string machine = HiveFile("HKEY_LOCAL_MACHINE");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(machine); }, "a folder, not a regular file"},
+        {"a link to itself", [&] { fs::create_symlink(machine, machine); }, "Too many"},
+        {"a FIFO", [&] { ::mkfifo(machine.c_str(), 0600); }, "a FIFO, not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", machine); },
+         "a character device"},
+        {"a read-only file",
+         [&] {
+             WriteFile(machine, "[Software\\A]\n\"a\"=\"1\"\n");
+             ::chmod(machine.c_str(), 0444);
+         },
+         "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(machine);
+        ASSERT_TRUE(RegistrySetValue(Hive::CurrentUser, "Software\\A", "a", std::string("1")));
+        c.make();
+        const std::string before = ReadFile(user);
+        bool committed = true;
+        std::string error;
+        EXPECT_TRUE(testsupport::ReturnsWithinFreeing(
+            [&] {
+                RegistryTransaction transaction;
+                RegistrySetValue(Hive::CurrentUser, "Software\\A", "a", std::string("2"));
+                RegistrySetValue(Hive::LocalMachine, "Software\\A", "a", std::string("2"));
+                committed = transaction.Commit();
+                error = transaction.Error();
+            },
+            {machine}, std::chrono::seconds(1)));
+        EXPECT_FALSE(committed);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(user), before);
+    }
+}
+
+TEST_F(Registry, TheNextWriterRemovesWhatAKilledWriterLeft) {
+    ASSERT_TRUE(RegistrySetValue(Hive::CurrentUser, "Software\\A", "a", std::string("1")));
+    const std::string folder = RegistryDirectory();
+    for (const char* name :
+         {"/.HKEY_CURRENT_USER.hive.tmp-4194000-0", "/.HKEY_LOCAL_MACHINE.hive.tmp-4194000-1"})
+        WriteFile(folder + name, "; orvane registry hive, half writ");
+    ASSERT_TRUE(RegistrySetValue(Hive::CurrentUser, "Software\\A", "a", std::string("2")));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{".lock", "HKEY_CURRENT_USER.hive"}));
 }
 
 TEST_F(Registry, ClassesRootIsTheMergedViewOfBothClassesKeys) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <string>
 
 #include "scoped_app_directory.h"
 #include "testsupport/temp_dir.h"
@@ -31,4 +32,16 @@ protected:
         RegistryWritesBlocked(const RegistryWritesBlocked&) = delete;
         RegistryWritesBlocked& operator=(const RegistryWritesBlocked&) = delete;
     };
+};
+
+// The same with the desktop: the user's mimeapps.list, and the desktop program, which runs the
+// associations in a process of its own ("-setfilelinks").
+class DesktopAssociationTest : public AssociationTest {
+protected:
+    static std::string List();
+    static std::string Default(const std::string& type);
+    // The desktop program and the control library as installed, with the store beside them.
+    void InstallDesktopProgram();
+    // Runs "orvane -setfilelinks" to its end and answers its exit code; `error` gets its stderr.
+    static int SetFileLinks(QString* error = nullptr);
 };

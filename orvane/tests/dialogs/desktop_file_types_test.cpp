@@ -49,7 +49,7 @@ QMap<QString, QStringList> SystemGlobTypes() {
     return types;
 }
 
-class DesktopFileTypesTest : public AssociationTest {
+class DesktopFileTypesTest : public DesktopAssociationTest {
 protected:
     void SetUp() override {
         // xdg-mime only believes a desktop entry whose program exists.
@@ -58,24 +58,6 @@ protected:
         testsupport::WriteFile(temp.file("xdgdata/applications/previous.desktop"),
                                "[Desktop Entry]\nType=Application\nName=previous\n"
                                "Exec=/bin/true %f\nMimeType=video/x-matroska;\n");
-    }
-    std::string List() const { return MimeAppsListPath().toStdString(); }
-    std::string Default(const std::string& type) const {
-        return platform::IniReadString(List(), "Default Applications", type);
-    }
-    // The desktop program and the control library as installed, with the store beside them.
-    void InstallDesktopProgram() {
-        for (const auto& [from, to] : {std::pair{ORVANE_DESKTOP_PROGRAM, "orvane"},
-                                       std::pair{ORVANE_AX_LIBRARY, "liborvane_ax.so"}})
-            fs::copy_file(from, temp.file("bin/") + to, fs::copy_options::overwrite_existing);
-    }
-    // Runs "orvane -setfilelinks" to its end and answers its exit code; `error` gets its stderr.
-    int SetFileLinks(QString* error = nullptr) {
-        QProcess program;
-        program.start(AppFilePath("orvane.exe"), {"-setfilelinks"});
-        EXPECT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
-        if (error) *error = QString::fromLocal8Bit(program.readAllStandardError());
-        return program.exitCode();
     }
     void Associate(const QStringList& on, const QStringList& off) {
         for (const QString& ext : on) RegisterFileAssociations(ext);

@@ -39,6 +39,13 @@ std::vector<HostileFile> MakeHostileFiles(const std::string& folder) {
 
 bool ReturnsWithin(const std::function<void()>& read, const std::string& folder,
                    std::chrono::milliseconds limit) {
+    std::vector<std::string> fifos;
+    for (const char* name : kFifos) fifos.push_back(folder + "/" + name);
+    return ReturnsWithinFreeing(read, fifos, limit);
+}
+
+bool ReturnsWithinFreeing(const std::function<void()>& read, const std::vector<std::string>& fifos,
+                          std::chrono::milliseconds limit) {
     auto done = std::async(std::launch::async, read);
     if (done.wait_for(limit) == std::future_status::ready) {
         done.get();
@@ -46,8 +53,8 @@ bool ReturnsWithin(const std::function<void()>& read, const std::string& folder,
     }
     // A reader waits in open() for a writer: one comes and goes, and the reader sees the end.
     while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        for (const char* name : kFifos) {
-            const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_NONBLOCK);
+        for (const std::string& fifo : fifos) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
         }
     }

@@ -24,6 +24,10 @@ std::vector<HostileFile> MakeHostileFiles(const std::string& folder);
 // that comes and goes, so that a failing test ends instead of hanging.
 bool ReturnsWithin(const std::function<void()>& read, const std::string& folder,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+// The same for FIFOs made elsewhere, under names of their own: each of `fifos` that is a FIFO
+// gets a writer that comes and goes once `limit` has passed.
+bool ReturnsWithinFreeing(const std::function<void()>& read, const std::vector<std::string>& fifos,
+                          std::chrono::milliseconds limit);
 
 // The peak resident size of this process (VmHWM) in KiB, and resetting it to the current size
 // so that a following peak can be measured. 0 when it cannot be read.
