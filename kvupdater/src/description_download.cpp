@@ -1,10 +1,8 @@
 #include "description_download.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace kvupdater {
@@ -37,15 +35,9 @@ size_t WriteToDescriptor(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-bool DownloadUrlToFile(const std::string& url, const std::string& path, long long maxBytes) {
+bool DownloadUrlToFile(const std::string& url, int fd, long long maxBytes) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return false;
-    // The temporary folder may be shared and the name is predictable: whatever already has it
-    // (a link, or a file someone else made and could change before the run reads it) is
-    // replaced by a new file of our own, never written through.
-    ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (!curl || fd < 0) return false;
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -69,12 +61,7 @@ bool DownloadUrlToFile(const std::string& url, const std::string& path, long lon
 
     const CURLcode result = curl_easy_perform(c);
     curl_slist_free_all(headers);
-    const bool closed = ::close(fd) == 0;
-    if (result != CURLE_OK || !closed) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return result == CURLE_OK;
 }
 
 }  // namespace kvupdater

@@ -5,9 +5,9 @@
 
 namespace kvupdater {
 
-// Downloads `url` into `path` (replaced). False, with no file left behind, when the URL is not
-// http or https, the server answers an error status, the answer exceeds `maxBytes`, or the
-// transfer fails or stalls.
-bool DownloadUrlToFile(const std::string& url, const std::string& path, long long maxBytes);
+// Downloads `url` into the empty file open for writing at `fd` (the caller keeps and closes
+// it). False when the URL is not http or https, the server answers an error status, the answer
+// exceeds `maxBytes`, or the transfer fails or stalls; what came is then not the description.
+bool DownloadUrlToFile(const std::string& url, int fd, long long maxBytes);
 
 }  // namespace kvupdater

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console.h"
+#include "download_deadline.h"
 
 namespace kvupdater {
 namespace {
@@ -27,9 +28,12 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-Downloader Resume(const std::string& resumePath) {
+Downloader Resume(const std::string& resumePath, long long maxBytes) {
     TarnwickHandle handle = nullptr;
-    if (Tarnwick_Downloader_Load(&handle, resumePath.c_str()) != TARNWICK_OK) return nullptr;
+    // The resume file is only text on disk: the bound is ours, whatever it says.
+    if (Tarnwick_Downloader_LoadBounded(&handle, resumePath.c_str(), maxBytes) != TARNWICK_OK) {
+        return nullptr;
+    }
     return Downloader(handle);
 }
 
@@ -46,28 +50,49 @@ Downloader StartFresh(const std::string& url, const std::string& installerPath,
     return Downloader(handle);
 }
 
+void SayWhyStopped(DownloadDeadline::Verdict verdict, const InstallerDeadline& limits) {
+    if (verdict == DownloadDeadline::Verdict::TooSlow) {
+        ConsolePrint("%lld 秒内平均下载速度低于每秒 %lld 字节，已停止下载\n",
+                     static_cast<long long>(limits.rateWindow.count()), limits.minBytesPerSecond);
+    } else {
+        ConsolePrint("下载超过 %lld 秒的时限，已停止下载\n",
+                     static_cast<long long>(limits.totalTime.count()));
+    }
+}
+
 }  // namespace
 
 bool DownloadInstaller(const std::string& url, const std::string& installerPath,
-                       const std::string& resumePath, long long maxBytes) {
+                       const std::string& resumePath, const DownloadBounds& bounds) {
+    const long long maxBytes = bounds.installerBytes;
     Downloader downloader;
     if (FileExists(resumePath)) {
-        downloader = Resume(resumePath);
+        downloader = Resume(resumePath, maxBytes);
         // A resume file that cannot be used is worth nothing: start the file afresh.
         if (!downloader) std::remove(resumePath.c_str());
     }
     if (!downloader) downloader = StartFresh(url, installerPath, resumePath, maxBytes);
     if (!downloader) return false;
 
+    DownloadDeadline deadline(bounds.installerDeadline, DownloadDeadline::Clock::now(),
+                              Tarnwick_Downloader_GetDownloadedSize(downloader.get()));
+    auto verdict = DownloadDeadline::Verdict::Going;
     bool progressShown = false;
     while (Tarnwick_Downloader_GetState(downloader.get()) == TARNWICK_STATE_RUNNING) {
         const long long total = Tarnwick_Downloader_GetFileSize(downloader.get());
         const long long done = Tarnwick_Downloader_GetDownloadedSize(downloader.get());
         ConsolePrint("\r总文件大小：%lld，已下载文件大小：%lld", total, done);
         progressShown = true;
+        verdict = deadline.Check(DownloadDeadline::Clock::now(), done);
+        if (verdict != DownloadDeadline::Verdict::Going) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (progressShown) ConsolePrint("\n");
+    if (verdict != DownloadDeadline::Verdict::Going) {
+        // Releasing the engine ends the transfer; the run's failure removes what came.
+        SayWhyStopped(verdict, bounds.installerDeadline);
+        return false;
+    }
     if (Tarnwick_Downloader_GetState(downloader.get()) == TARNWICK_STATE_COMPLETE) return true;
     // The engine stops a file at the bound: announced beyond it, or grown to it and failed.
     const long long total = Tarnwick_Downloader_GetFileSize(downloader.get());

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "download_bounds.h"
+
 namespace kvupdater {
 
 // True when the engine finished the whole file at `installerPath`. A file that would grow
-// beyond `maxBytes` is stopped there and removed with its resume file (said on the console).
+// beyond `bounds.installerBytes` (whatever an earlier run's resume file says) is stopped there
+// and removed with its resume file; a download that misses `bounds.installerDeadline` is
+// stopped. Either is said on the console.
 bool DownloadInstaller(const std::string& url, const std::string& installerPath,
-                       const std::string& resumePath, long long maxBytes);
+                       const std::string& resumePath, const DownloadBounds& bounds);
 
 }  // namespace kvupdater

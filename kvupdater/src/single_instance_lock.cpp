@@ -1,9 +1,11 @@
 #include "single_instance_lock.h"
 
 #include <fcntl.h>
-#include <platform/paths.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kvupdater {
 
@@ -11,24 +13,30 @@ SingleInstanceLock::~SingleInstanceLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string SingleInstanceLock::LockPath() {
-    return platform::PathAppend(platform::UserRuntimeDir(), kName);
-}
-
-bool SingleInstanceLock::Acquire() {
-    if (fd_ >= 0) return true;
-    const std::string path = LockPath();
-    platform::MakeDirectories(path.substr(0, path.find_last_of('/')));
+SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& folder) {
+    if (fd_ >= 0) return Result::Acquired;
+    if (folder.empty() || folder.front() != '/') {
+        error_ = "no runtime folder of this user";
+        return Result::Unavailable;
+    }
+    const std::string path = platform::PathAppend(folder, kName);
     // Close-on-exec: an installer started by this run must not keep the lock after we end.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    // Without a lock file there is no way to tell; running beats never updating.
-    if (fd < 0) return true;
+    // No link is followed, and a FIFO put there does not hold the open.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error_ = path + ": " + std::strerror(errno);
+        return Result::Unavailable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK) return Result::HeldElsewhere;
+        error_ = path + ": " + std::strerror(error);
+        return Result::Unavailable;
     }
     fd_ = fd;
-    return true;
+    return Result::Acquired;
 }
 
 }  // namespace kvupdater

@@ -2,6 +2,8 @@
 // runtime folder, held until the object goes (or the process ends, however it ends).
 #pragma once
 
+#include <platform/paths.h>
+
 #include <string>
 
 namespace kvupdater {
@@ -11,19 +13,24 @@ public:
     // The lock file's name inside the runtime folder.
     static constexpr const char* kName = "{D6E60CD4-7DEE-49d7-A4F1-3B4CED94806C}.lock";
 
+    enum class Result { Acquired, HeldElsewhere, Unavailable };
+
     SingleInstanceLock() = default;
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False when another process holds the lock. True when this one now holds it, or when
-    // no lock file can be made at all (the run then goes on unguarded).
-    bool Acquire();
+    // Takes the lock in `folder`, the user's runtime folder. HeldElsewhere when another process
+    // holds it; Unavailable, with Error() saying why, when there is no such folder (an empty or
+    // relative name: a lock in the working folder would guard nothing, since another run may
+    // work elsewhere) or no lock file can be made there. Only Acquired lets a run go on.
+    Result Acquire(const std::string& folder = platform::UserRuntimeDir());
 
-    static std::string LockPath();
+    const std::string& Error() const { return error_; }
 
 private:
     int fd_ = -1;
+    std::string error_;
 };
 
 }  // namespace kvupdater

@@ -66,10 +66,10 @@ std::string TempDirectory() {
     return platform::PathAppend("/", path);
 }
 
-std::string DescriptionTempPath(std::time_t now) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "up%X.tmp", static_cast<unsigned>(now) & 0xFFFFu);
-    return platform::PathAppend(TempDirectory(), name);
+std::string NewDescriptionFile(int& fd) {
+    std::string path = platform::PathAppend(TempDirectory(), "upXXXXXX.tmp");
+    fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+    return fd >= 0 ? path : std::string();
 }
 
 std::string NewInstallerPath() {

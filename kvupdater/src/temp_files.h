@@ -2,16 +2,17 @@
 // absolute path, else /tmp).
 #pragma once
 
-#include <ctime>
 #include <string>
 
 namespace kvupdater {
 
 std::string TempDirectory();
 
-// The description's download file: "up" followed by the low 16 bits of `now` in hexadecimal
-// and ".tmp", in the temporary folder.
-std::string DescriptionTempPath(std::time_t now);
+// A new, empty file for the description in the temporary folder, "up" and six random
+// characters and ".tmp", made private to the user by mkstemp: no one can take its name first,
+// however many names of that form others have made. Its path, and in `fd` its descriptor open
+// for writing (close-on-exec); empty (and -1) when no file can be made.
+std::string NewDescriptionFile(int& fd);
 
 // A new folder named by a fresh GUID in braces in the temporary folder, created private to
 // the user, and the installer's path inside it. Empty when no such folder can be made.

@@ -158,9 +158,14 @@ bool CUpdateSession::LoadUpdateInfo() {
 }
 
 bool CUpdateSession::FetchRemoteInfo() {
-    descriptionPath_ = kvupdater::DescriptionTempPath(std::time(nullptr));
-    if (!kvupdater::DownloadUrlToFile(queryUrl_, descriptionPath_, bounds_.descriptionBytes) ||
-        ::access(descriptionPath_.c_str(), R_OK) != 0) {
+    int fd = -1;
+    descriptionPath_ = kvupdater::NewDescriptionFile(fd);
+    bool fetched = kvupdater::DownloadUrlToFile(queryUrl_, fd, bounds_.descriptionBytes);
+    if (fd >= 0 && ::close(fd) != 0) fetched = false;
+    if (!fetched) {
+        // Nothing of a failed answer is read, and nothing of it stays behind.
+        if (!descriptionPath_.empty()) std::remove(descriptionPath_.c_str());
+        descriptionPath_.clear();
         ConsolePrint("升级信息获取失败\n");
         return false;
     }
@@ -256,8 +261,8 @@ bool CUpdateSession::DownloadPackage() {
 
     // A verified installer that has gone or changed since is fetched again, not a failure.
     const bool verified = status_ == 2 && installer_.Open(installerPath_, hash_);
-    if (!verified && !kvupdater::DownloadInstaller(downloadUrl_, installerPath_, resumePath_,
-                                                   bounds_.installerBytes)) {
+    if (!verified &&
+        !kvupdater::DownloadInstaller(downloadUrl_, installerPath_, resumePath_, bounds_)) {
         ConsolePrint("下载失败\n");
         return false;
     }
@@ -381,9 +386,17 @@ int CUpdateSession::FailRun() {
 
 int CUpdateSession::RunSteps(Ending& ending) {
     ConsolePrint("检查单实例\n");
-    if (!lock_.Acquire()) {
-        ConsolePrint("另一升级进程已在运行，退出\n");
-        return kvupdater::kExitOk;
+    switch (lock_.Acquire()) {
+        case kvupdater::SingleInstanceLock::Result::Acquired:
+            break;
+        case kvupdater::SingleInstanceLock::Result::HeldElsewhere:
+            ConsolePrint("另一升级进程已在运行，退出\n");
+            return kvupdater::kExitOk;
+        case kvupdater::SingleInstanceLock::Result::Unavailable:
+            // Unguarded, two runs could write one state file and one installer at once; the
+            // state is left as it is.
+            ConsolePrint("无法检查单实例（%s），退出\n", lock_.Error().c_str());
+            return kvupdater::kExitFailure;
     }
     ConsolePrint("加载本地版本信息\n");
     LoadLocalInfo();

@@ -18,6 +18,7 @@ namespace kvupdater_test {
 UpdaterHarness::UpdaterHarness() : statePath_(dir_.file("cfg/update.ini")) {
     platform::MakeDirectories(dir_.file("tmp"));
     platform::MakeDirectories(dir_.file("run"));
+    ::chmod(dir_.file("run").c_str(), 0700);  // a runtime folder is private to its user
     platform::MakeDirectories(dir_.file("cfg"));
     const std::string opener = dir_.file("bin/xdg-open");
     testsupport::WriteFile(
@@ -43,12 +44,16 @@ std::unique_ptr<QProcess> UpdaterHarness::Start(const std::vector<std::string>& 
         QStringLiteral("PATH"),
         QString::fromStdString(dir_.file("bin")) + ":" +
             environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")));
+    // Another user has no business in ours.
+    if (!launcher_.isEmpty())
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(dir_.path()));
     process->setProcessEnvironment(environment);
     process->setStandardOutputFile(QString::fromStdString(outputPath), QIODevice::Append);
     process->setStandardErrorFile(QString::fromStdString(outputPath + ".err"), QIODevice::Append);
-    process->setProgram(QString::fromStdString(program_));
-    QStringList list;
+    QStringList list = launcher_;
+    list << QString::fromStdString(program_);
     for (const auto& argument : arguments) list << QString::fromStdString(argument);
+    process->setProgram(list.takeFirst());
     process->setArguments(list);
     process->start();
     process->waitForStarted(60000);
@@ -62,6 +67,18 @@ std::string UpdaterHarness::Install() {
     std::filesystem::copy_file(KVUPDATER_PROGRAM, program_,
                                std::filesystem::copy_options::overwrite_existing);
     return dir_.file("install/cfg/update.ini");
+}
+
+void UpdaterHarness::RunAs(uid_t uid) {
+    ::chmod(dir_.path().c_str(), 0755);  // the other user passes through to its folders
+    for (const char* folder : {"cfg", "run", "bin"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.file(folder)))
+            ::lchown(entry.path().c_str(), uid, uid);
+        ::chown(dir_.file(folder).c_str(), uid, uid);
+    }
+    ::chmod(TempFolder().c_str(), 01777);
+    const QString id = QString::number(uid);
+    launcher_ = QStringList{"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
 }
 
 UpdaterRun UpdaterHarness::Run(const std::vector<std::string>& arguments,

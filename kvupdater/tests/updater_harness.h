@@ -3,9 +3,11 @@
 // desktop's URL opener that only records what it was asked to open.
 #pragma once
 
+#include <sys/types.h>
 #include <testsupport/temp_dir.h>
 
 #include <QProcess>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -50,10 +52,16 @@ public:
     // (<temporary>/install/bin); answers where that install's shipped state file lies.
     std::string Install();
 
+    // From now on runs the program as the user `uid` (the tests must run as root): the state
+    // file, runtime folder and URL opener become that user's, and the temporary folder is
+    // shared as /tmp is (anyone may add names to it, only their owner may remove them).
+    void RunAs(uid_t uid);
+
 private:
     testsupport::TempDir dir_;
     std::string statePath_;
     std::string program_ = KVUPDATER_PROGRAM;
+    QStringList launcher_;  // what starts the program as another user; empty: as we are
     int runs_ = 0;
 };
 

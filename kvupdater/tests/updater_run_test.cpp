@@ -10,17 +10,22 @@
 #include <sys/stat.h>
 #include <tarnwick/tarnwick.h>
 #include <testsupport/loopback.h>
+#include <testsupport/other_user.h>
 #include <testsupport/temp_dir.h>
 #include <unistd.h>
 
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include "dialog_driver.h"
+#include "download_bounds.h"
 #include "test_http_server.h"
 #include "update_session.h"
 #include "updater_harness.h"
@@ -713,6 +718,102 @@ TEST_F(ResumeTest, UnusableResumeFileStartsTheDownloadAfresh) {
     EXPECT_EQ("", requests[1].range);
     EXPECT_EQ("2", Info("status"));
     EXPECT_EQ(d.installer, testsupport::ReadFile(installer));
+}
+
+// A link put at the installer's name, beside a resume file or not: the download replaces the
+// link by a file of its own and never writes the link's target.
+TEST_F(ResumeTest, ALinkAtTheInstallersNameIsNeverWrittenThrough) {
+    Description d;
+    d.msg = true;
+    d.installer = Installer("v5");
+    PublishAndRemember(d);
+    const std::string victim = harness.File("precious.txt");
+    for (const bool resumable : {true, false}) {
+        SCOPED_TRACE(resumable ? "with a resume file" : "without one");
+        testsupport::WriteFile(victim, "precious");
+        const std::string installer =
+            resumable ? LeavePartialDownload(4096) : PreparedInstaller(kGuid, "");
+        ASSERT_EQ(0, ::unlink(installer.c_str()));
+        ASSERT_EQ(0, ::symlink(victim.c_str(), installer.c_str()));
+        PreparedState(installer);
+
+        UpdaterRun run = RunUpdater();
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_TRUE(testsupport::ReadFile(victim) == "precious") << "the link's target changed";
+        EXPECT_EQ("2", Info("status"));
+        const std::string used = Info("installer_file");
+        struct stat info {};
+        EXPECT_TRUE(::lstat(used.c_str(), &info) == 0 && S_ISREG(info.st_mode)) << used;
+        EXPECT_EQ(d.installer, testsupport::ReadFile(used));
+        std::filesystem::remove_all(used.substr(0, used.find_last_of('/')));
+        std::filesystem::remove_all(installer.substr(0, installer.find_last_of('/')));
+        SetInfo("status", "0");
+        SetInfo("installer_file", "");
+    }
+}
+
+// A server that drips the installer a few bytes a second: the run gives the download up within
+// the shipped deadline through the failure path, and the user's next run is not kept out.
+TEST_F(UpdaterRunTest, ADrippingInstallerServerIsGivenUpWithinTheDeadline) {
+    Publish(Description{});
+    server.Drip("/inst.bin", 3);
+    const auto window = kvupdater::kDownloadBounds.installerDeadline.rateWindow;
+    const std::string firstOutput = harness.File("first.out");
+    const auto started = std::chrono::steady_clock::now();
+    auto first = harness.Start(harness.ArgumentsFor(server.Url("/update.ini")), firstOutput);
+    const bool ended = first->waitForFinished(
+        static_cast<int>(std::chrono::milliseconds(window + std::chrono::seconds(30)).count()));
+    const std::chrono::duration<double> held = std::chrono::steady_clock::now() - started;
+    std::printf("a server dripping 3 bytes a second held the updater for %.1f s%s\n", held.count(),
+                ended ? "" : " and more");
+    const std::string output = testsupport::ReadFile(firstOutput);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(held.count(), (window + std::chrono::seconds(15)).count());
+    EXPECT_EQ(kvupdater::kExitFailure, ended ? first->exitCode() : -1) << output;
+    EXPECT_TRUE(Contains(output, "已停止下载\n下载失败\n发生错误\n")) << output;
+    EXPECT_EQ("1", Info("error_count"));
+
+    // Right after it the next run takes the lock, and a server that answers gets installed.
+    server.Drip("/inst.bin", 0);
+    UpdaterRun second = RunUpdater();
+    EXPECT_FALSE(Contains(second.output, "另一升级进程已在运行")) << second.output;
+    EXPECT_EQ(kvupdater::kExitOk, second.exitCode) << second.output;
+    EXPECT_TRUE(Installed());
+    if (!ended) {
+        first->kill();
+        first->waitForFinished(5000);
+    }
+}
+
+// Another user of the machine fills the shared temporary folder with every name that the
+// user's update checks of the next minutes would have taken: a check still reads its
+// description (and leaves the other user's files alone).
+TEST_F(UpdaterRunTest, NamesPlantedInTheSharedTemporaryFolderDoNotStopTheCheck) {
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "acting as two other users needs root";
+    Publish(Description{});
+    SetInfo("version", "5");
+    harness.RunAs(testsupport::kOtherUserId);
+    std::vector<std::string> planted;
+    const long long now = std::time(nullptr);
+    for (long long second = now - 20; second < now + 180; ++second) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "up%X.tmp", static_cast<unsigned>(second) & 0xFFFFu);
+        planted.push_back(harness.TempFolder() + "/" + name);
+        testsupport::WriteFile(planted.back(), "planted");
+        ASSERT_EQ(0, ::chmod(planted.back().c_str(), 0600));
+        ASSERT_EQ(0, ::chown(planted.back().c_str(), testsupport::kSecondOtherUserId,
+                             testsupport::kSecondOtherUserId));
+    }
+
+    UpdaterRun run = RunUpdater();
+    EXPECT_EQ(kvupdater::kExitOk, run.exitCode) << run.output;
+    EXPECT_FALSE(Contains(run.output, "升级信息获取失败")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "不需要升级\n")) << run.output;
+    EXPECT_EQ("5", Update("version"));
+    // Nothing of the run's stays; the other user's files are as they were.
+    std::vector<std::string> left = FolderNames(harness.TempFolder());
+    EXPECT_EQ(planted.size(), left.size());
+    for (const std::string& path : planted) EXPECT_EQ("planted", testsupport::ReadFile(path));
 }
 
 TEST_F(UpdaterRunTest, SecondRunExitsAtOnceWhileTheFirstDownloads) {

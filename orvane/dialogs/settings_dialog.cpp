@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "app_config.h"
 #include "app_paths.h"
@@ -59,7 +61,8 @@ void SettingsDialog::ConnectControls() {
     connect(ui_->buttonCancel, &QPushButton::clicked, this, &SettingsDialog::ButtonCancel);
     connect(ui_->buttonApply, &QPushButton::clicked, this, &SettingsDialog::ButtonApply);
     connect(this, &QDialog::rejected, this, &SettingsDialog::Rejected);
-    connect(this, &QDialog::accepted, this, &SettingsDialog::Accepted);
+    // The save runs in done(), before the dialog closes: one that fails keeps it open with
+    // what the user entered.
     connect(ui_->buttonCacheBrowser, &QPushButton::clicked, this,
             &SettingsDialog::ButtonCacheBrowser);
     connect(ui_->checkSpeedLimit, &QCheckBox::stateChanged, this,
@@ -112,19 +115,30 @@ void SettingsDialog::ButtonReverNormal() {
     ui_->checkStartLast->setChecked(AppValue("settings_start_lastpos").toBool());
 }
 
-void SettingsDialog::Accepted() {
+void SettingsDialog::done(int result) {
+    if (result == QDialog::Accepted && !Save()) return;
+    QDialog::done(result);
+}
+
+void SettingsDialog::Accepted() { Save(); }
+
+bool SettingsDialog::Save() {
+    QStringList failures;
     // The registry changes of the save are one transaction, written once at its end.
     AssociationSave associations;
     SetAutoStart(ui_->checkAutoStart->isChecked());
     SetAppValue("settings_stayontop", ui_->checkStayOnTop->isChecked());
     SetAppValue("settings_exit_onclose", ui_->radioExitOnClose->isChecked());
-    if (PathExists(ui_->editCachePath->text())) SetCacheSavePath(ui_->editCachePath->text());
+    const QString cachePath = ui_->editCachePath->text();
+    if (PathExists(cachePath) && !SetCacheSavePath(cachePath))
+        failures << QStringLiteral("缓存目录未能记录：%1").arg(cachePath);
     SetAppValue("settings_speed_limit", ui_->checkSpeedLimit->isChecked());
     SetAppValue("settings_download_speed", SpeedText(ui_->editDownloadLimit->text()));
     SetAppValue("settings_upload_speed", SpeedText(ui_->editUploadLimit->text()));
     const QString linked = SaveAssociations();
     // What the desktop's file managers ask has to follow the registry.
-    associations.Finish();
+    const QString associationFailure = associations.Finish();
+    if (!associationFailure.isEmpty()) failures << associationFailure;
     // Sent once the registry is written: the pipe may wait for a busy server, and the registry
     // lock, which other programs wait for, must not wait with it.
     const auto [download, upload] = SpeedLimitsFromSettings();
@@ -133,7 +147,21 @@ void SettingsDialog::Accepted() {
     SetAppValue("settings_pause_onclick", ui_->checkClickStopPlay->isChecked());
     SetAppValue("settings_pause_min", ui_->checkMinPause->isChecked());
     SetAppValue("settings_start_lastpos", ui_->checkStartLast->isChecked());
-    StoreSettings();
+    const QString storeFailure = StoreSettings();
+    if (!storeFailure.isEmpty()) failures << storeFailure;
+    if (failures.isEmpty()) return true;
+    ReportSaveFailure(failures);
+    return false;
+}
+
+void SettingsDialog::ReportSaveFailure(const QStringList& reasons) {
+    qDebug() << "settings not saved:" << reasons;
+    const QString text = QStringLiteral("设置未能保存：\n") + reasons.join('\n');
+    // On the heap: the box goes with the dialog should the dialog go while it is open.
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, tr("notice"), text, QMessageBox::Ok, this);
+    box->exec();
+    delete box.data();
 }
 
 QString SettingsDialog::SaveAssociations() {
@@ -160,8 +188,8 @@ void SettingsDialog::ButtonOk() { done(1); }
 void SettingsDialog::ButtonCancel() { done(0); }
 
 void SettingsDialog::ButtonApply() {
-    Accepted();
-    ButtonReverNormal();
+    // After a failed save the controls keep what the user entered, not the store's old values.
+    if (Save()) ButtonReverNormal();
 }
 
 void SettingsDialog::ButtonSelAll() { SetAllExtensionBoxes(true); }

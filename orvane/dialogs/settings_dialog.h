@@ -27,6 +27,8 @@ public:
     ~SettingsDialog() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Accepting ("确定") saves first and closes only when everything was saved.
+    void done(int result) override;
 
 public slots:
     void ButtonClose();
@@ -39,7 +41,7 @@ public slots:
     void ButtonSelAll();
     void ButtonUnSelAll();
     void Rejected();
-    // Saves every control (also what "应用" does).
+    // Saves every control (also what "应用" and accepting do).
     void Accepted();
     void ButtonCacheBrowser();
     void SpeedLimitStateChanged(int state);
@@ -52,6 +54,9 @@ private:
     // Registers the ticked extensions and unregisters the others; answers the ticked ones in
     // grid order, joined by ",".
     QString SaveAssociations();
+    // Saves every control; false, after telling the user why, when something was not saved.
+    bool Save();
+    void ReportSaveFailure(const QStringList& reasons);
 
     std::unique_ptr<Ui::SettingsDialog> ui_;
     QMap<QString, QCheckBox*> extensionBoxes_;

@@ -81,10 +81,10 @@ QString CacheSavePath(const QString& subPath) {
     return PathJoin(folder, subPath);
 }
 
-void SetCacheSavePath(const QString& folder) {
+bool SetCacheSavePath(const QString& folder) {
     QString path = QString(folder).replace('\\', '/');
     MakePath(path);
     if (!path.endsWith('/')) path += '/';
-    platform::IniWriteString(PathIniToWrite().toStdString(), "AppSetting", "savePath",
-                             path.toStdString());
+    return platform::IniWriteString(PathIniToWrite().toStdString(), "AppSetting", "savePath",
+                                    path.toStdString());
 }

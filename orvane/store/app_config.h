@@ -24,5 +24,6 @@ QString ResolveServiceOrigin();
 // When it names no existing folder, a default folder is made, recorded and answered.
 QString CacheSavePath(const QString& subPath);
 
-// Records `folder` (created when missing) as the media cache folder.
-void SetCacheSavePath(const QString& folder);
+// Records `folder` (created when missing) as the media cache folder; false when it could not
+// be recorded.
+bool SetCacheSavePath(const QString& folder);

@@ -23,8 +23,18 @@ const char kCreateTable[] =
 // How long a change waits while another process writes the store.
 constexpr int kBusyTimeoutMs = 10000;
 
+// Why the first statement of this thread that failed since it was cleared did, for a caller
+// that tells the user (the first: a ROLLBACK after a full disk fails too, and says less).
+thread_local QString t_lastError;
+
+void NoteError(const QSqlError& error) {
+    if (t_lastError.isEmpty())
+        t_lastError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 bool Run(QSqlQuery& query) {
     if (query.exec()) return true;
+    NoteError(query.lastError());
     qDebug() << query.lastError().text();
     return false;
 }
@@ -32,6 +42,7 @@ bool Run(QSqlQuery& query) {
 bool Run(QSqlDatabase& db, const char* statement) {
     QSqlQuery query(db);
     if (query.exec(QString::fromLatin1(statement))) return true;
+    NoteError(query.lastError());
     qDebug() << statement << query.lastError().text();
     return false;
 }
@@ -85,6 +96,12 @@ QByteArray Serialise(const QVariant& value) {
     return bytes;
 }
 
+bool ReplaceAll(QSqlDatabase& db, const QList<QPair<QString, QVariant>>& values) {
+    for (const auto& [key, value] : values)
+        if (!Replace(db, key, Serialise(value))) return false;
+    return true;
+}
+
 }  // namespace
 
 bool OpenDatabase(QSqlDatabase& db) {
@@ -96,6 +113,7 @@ bool OpenDatabase(QSqlDatabase& db) {
         db.setDatabaseName(path);
         db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open()) {
+            NoteError(db.lastError());
             qDebug() << db.lastError().text();
             return false;
         }
@@ -109,14 +127,12 @@ void DbSetValue(const QString& key, const QVariant& value) {
     InWriteTransaction(db, [&] { return Replace(db, key, Serialise(value)); });
 }
 
-void DbSetValues(const QList<QPair<QString, QVariant>>& values) {
+QString DbSetValues(const QList<QPair<QString, QVariant>>& values) {
+    t_lastError.clear();
     QSqlDatabase db;
-    if (!OpenDatabase(db)) return;
-    InWriteTransaction(db, [&] {
-        for (const auto& [key, value] : values)
-            if (!Replace(db, key, Serialise(value))) return false;
-        return true;
-    });
+    if (OpenDatabase(db) && InWriteTransaction(db, [&] { return ReplaceAll(db, values); }))
+        return QString();
+    return t_lastError.isEmpty() ? QStringLiteral("the store cannot be written") : t_lastError;
 }
 
 bool DbUpdateValue(const QString& key, const std::function<QVariant(const QVariant&)>& change) {

@@ -33,9 +33,9 @@ void LoadStoredSettings() {
         if (DbContains(key)) SetAppValue(key, DbValue(key));
 }
 
-void StoreSettings() {
+QString StoreSettings() {
     // One write of the store, not one for each key: a save does not wait for eleven syncs.
     QList<QPair<QString, QVariant>> values;
     for (const QString& key : SettingsKeys()) values.append({key, AppValue(key)});
-    DbSetValues(values);
+    return DbSetValues(values);
 }

@@ -10,5 +10,6 @@ QStringList SettingsKeys();
 void SetDefaultSettings();
 // Copies every setting the store holds into the value map; the others keep their values.
 void LoadStoredSettings();
-// Writes every setting of the value map to the store.
-void StoreSettings();
+// Writes every setting of the value map to the store. Answers an empty text, or why they were
+// not written.
+QString StoreSettings();

@@ -3,6 +3,7 @@
 #include <platform/ini_file.h>
 #include <platform/paths.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -31,6 +32,12 @@ std::string DownloadJob::TargetPath() const { return platform::PathAppend(folder
 
 bool WriteResumeFile(const DownloadJob& job) {
     if (job.resumePath.empty()) return true;
+    // The file is the engine's own: a link put at its name goes, and is not written through.
+    struct stat info {};
+    if (::lstat(job.resumePath.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        ::unlink(job.resumePath.c_str()) != 0) {
+        return false;
+    }
     const std::string content = std::string("[") + kSection + "]\n" + "url=" + job.url + "\n" +
                                 "folder=" + job.folder + "\n" + "file=" + job.fileName + "\n" +
                                 "user_agent=" + job.userAgent + "\n" +

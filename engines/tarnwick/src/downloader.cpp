@@ -1,7 +1,6 @@
 #include "downloader.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <tarnwick/tarnwick.h>
 #include <unistd.h>
@@ -10,12 +9,22 @@
 #include <cstdio>
 #include <memory>
 
+#include "target_file.h"
+
 namespace tarnwick {
 namespace {
 
+// The size of the regular file itself (a link at the name counts as no file).
 long long SizeOnDisk(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+               ? static_cast<long long>(info.st_size)
+               : 0;
+}
+
+long long SizeOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
 }
 
 struct CurlDeleter {
@@ -100,19 +109,18 @@ void Downloader::NoteTotal(long long total) {
 }
 
 void Downloader::Work(bool fresh) {
-    const std::string target = job_.TargetPath();
-    if (fresh) {
-        FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.get() < 0) {
-            state_ = TARNWICK_STATE_FAILED;
-            return;
-        }
+    // One descriptor for every attempt: the file is looked up by name once, without following
+    // a link, and whatever the name is given to afterwards is never written.
+    FileDescriptor fd(OpenTargetFile(job_.TargetPath(), fresh));
+    if (fd.get() < 0) {
+        state_ = TARNWICK_STATE_FAILED;
+        return;
     }
     int failures = 0;
     while (!stop_) {
-        const long long offset = SizeOnDisk(target);
+        const long long offset = SizeOf(fd.get());
         done_ = offset;
-        switch (TransferFrom(offset)) {
+        switch (TransferFrom(fd.get(), offset)) {
             case Outcome::Complete:
                 if (!job_.resumePath.empty()) std::remove(job_.resumePath.c_str());
                 state_ = TARNWICK_STATE_COMPLETE;
@@ -124,7 +132,7 @@ void Downloader::Work(bool fresh) {
                 return;
             case Outcome::Restart:
                 // The server cannot continue the partial file: start it again from byte 0.
-                if (::truncate(target.c_str(), 0) != 0) {
+                if (::ftruncate(fd.get(), 0) != 0) {
                     state_ = TARNWICK_STATE_FAILED;
                     return;
                 }
@@ -142,12 +150,11 @@ void Downloader::Work(bool fresh) {
     }
 }
 
-Downloader::Outcome Downloader::TransferFrom(long long offset) {
-    FileDescriptor fd(::open(job_.TargetPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+Downloader::Outcome Downloader::TransferFrom(int fd, long long offset) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (fd.get() < 0 || !curl) return Outcome::Fail;
+    if (!curl) return Outcome::Fail;
 
-    Transfer transfer{this, curl.get(), fd.get(), offset};
+    Transfer transfer{this, curl.get(), fd, offset};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, job_.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");

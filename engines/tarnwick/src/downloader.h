@@ -37,7 +37,7 @@ private:
     struct Transfer;
 
     void Work(bool fresh);
-    Outcome TransferFrom(long long offset);
+    Outcome TransferFrom(int fd, long long offset);
     void NoteTotal(long long total);
     bool SleepUnlessStopped(int milliseconds);
 

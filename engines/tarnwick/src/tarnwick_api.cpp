@@ -8,6 +8,7 @@
 #include <string>
 
 #include "downloader.h"
+#include "target_file.h"
 
 struct TarnwickDownloader {
     explicit TarnwickDownloader(tarnwick::DownloadJob job, bool fresh)
@@ -89,12 +90,23 @@ int Tarnwick_Downloader_Initialize(const TarnwickRequest* request, TarnwickHandl
 }
 
 int Tarnwick_Downloader_Load(TarnwickHandle* handle, const char* resumePath) {
+    return Tarnwick_Downloader_LoadBounded(handle, resumePath, 0);
+}
+
+int Tarnwick_Downloader_LoadBounded(TarnwickHandle* handle, const char* resumePath,
+                                    long long maxFileBytes) {
     if (!handle) return TARNWICK_ERROR_ARGUMENT;
     *handle = nullptr;
     if (!resumePath || !*resumePath) return TARNWICK_ERROR_ARGUMENT;
     auto job = tarnwick::ReadResumeFile(resumePath);
     if (!job) return TARNWICK_ERROR_RESUME_FILE;
+    if (maxFileBytes > 0 && (job->maxFileBytes <= 0 || maxFileBytes < job->maxFileBytes)) {
+        job->maxFileBytes = maxFileBytes;
+    }
     if (!platform::MakeDirectories(job->folder)) return TARNWICK_ERROR_TARGET;
+    // Only a regular file is continued; anything else at its name (a link put there since)
+    // is for the caller to start afresh, which replaces it.
+    if (!tarnwick::IsRegularFileOrMissing(job->TargetPath())) return TARNWICK_ERROR_TARGET;
     return Start(std::move(*job), false, handle);
 }
 

@@ -1,12 +1,13 @@
 // The download engine against a loopback server: whole downloads, broken transfers, resume
-// with a Range request, servers that cannot resume, files beyond a bound, and the handle's
-// life.
+// with a Range request, servers that cannot resume, files beyond a bound, links at the files'
+// names, and the handle's life.
 #include <gtest/gtest.h>
 #include <platform/paths.h>
 #include <sys/stat.h>
 #include <tarnwick/tarnwick.h>
 #include <testsupport/loopback.h>
 #include <testsupport/temp_dir.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -109,6 +110,36 @@ TEST_F(TarnwickTest, WholeDownloadCompletesWithSizesAndNoResumeFileLeft) {
     ASSERT_TRUE(Ends(again));
     Tarnwick_Downloader_Release(again, 1);
     EXPECT_EQ(payload, ReadFile(target));
+}
+
+// Links put at the names of the file and of its resume file: a fresh download puts files of its
+// own in their place, and a continued one is refused; no link's target is written.
+TEST_F(TarnwickTest, LinksAtTheFilesNamesAreNeverWrittenThrough) {
+    server.Serve("/file", payload);
+    const std::string victim = dir.file("victim");
+    const std::string resumeVictim = dir.file("resume-victim");
+    testsupport::WriteFile(victim, "precious");
+    testsupport::WriteFile(resumeVictim, "precious too");
+    ASSERT_EQ(0, ::symlink(victim.c_str(), target.c_str()));
+    ASSERT_EQ(0, ::symlink(resumeVictim.c_str(), resume.c_str()));
+    server.StallAfter("/file", 4096);
+    TarnwickHandle handle = Start("/file");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.StalledCount() == 1; }));
+    Tarnwick_Downloader_Release(handle, 0);
+    server.ReleaseStalls();
+    struct stat info {};
+    EXPECT_TRUE(::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+    EXPECT_TRUE(::lstat(resume.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+    EXPECT_EQ(payload.substr(0, 4096), ReadFile(target));
+
+    // The partial file's name is given to a link before the download is continued.
+    ASSERT_EQ(0, ::unlink(target.c_str()));
+    ASSERT_EQ(0, ::symlink(victim.c_str(), target.c_str()));
+    handle = nullptr;
+    EXPECT_EQ(TARNWICK_ERROR_TARGET, Tarnwick_Downloader_Load(&handle, resume.c_str()));
+    EXPECT_EQ(nullptr, handle);
+    EXPECT_TRUE(ReadFile(victim) == "precious") << "the file's link was written through";
+    EXPECT_TRUE(ReadFile(resumeVictim) == "precious too") << "the resume file's link too";
 }
 
 TEST_F(TarnwickTest, AFileBeyondTheBoundFailsWithNothingWrittenPastIt) {

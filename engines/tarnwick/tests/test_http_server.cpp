@@ -117,6 +117,11 @@ void TestHttpServer::ServeEndless(const std::string& path, long long limit) {
     resources_[path].endlessLimit = limit;
 }
 
+void TestHttpServer::Drip(const std::string& path, int bytesPerSecond) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resources_[path].dripPerSecond = bytesPerSecond;
+}
+
 std::vector<TestHttpServer::Request> TestHttpServer::Requests(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = requests_.find(path);
@@ -209,6 +214,11 @@ void TestHttpServer::Handle(int client) {
                                extra + "Connection: close\r\n\r\n";
     bool ok = SendAll(client, header.data(), header.size());
 
+    if (ok && resource.dripPerSecond > 0 && !body.empty()) {
+        SendDripping(client, body, resource.dripPerSecond);
+        ::close(client);
+        return;
+    }
     long long cut = static_cast<long long>(body.size());
     if (resource.dropAfter >= 0) cut = std::min(cut, resource.dropAfter);
     if (resource.stallAfter >= 0) cut = std::min(cut, resource.stallAfter);
@@ -227,6 +237,23 @@ void TestHttpServer::Handle(int client) {
         ::shutdown(client, SHUT_WR);
     }
     ::close(client);
+}
+
+bool TestHttpServer::SendDripping(int client, const std::string& body, int perSecond) {
+    timeval timeout{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    for (size_t sent = 0; sent < body.size();) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stallSignal_.wait_for(lock, std::chrono::seconds(1),
+                                      [&] { return stopping_.load(); }))
+                return false;
+        }
+        const size_t piece = std::min(body.size() - sent, static_cast<size_t>(perSecond));
+        if (!SendAll(client, body.data() + sent, piece)) return false;
+        sent += piece;
+    }
+    return true;
 }
 
 void TestHttpServer::SendEndless(int client, long long limit) {

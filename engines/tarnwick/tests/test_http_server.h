@@ -42,6 +42,9 @@ public:
     // `path` answers 200 without a length and sends bytes until the client goes away; past
     // `limit` bytes (a guard for the test's own machine) it ends the answer there.
     void ServeEndless(const std::string& path, long long limit);
+    // Responses of `path` announce the whole body but send only `bytesPerSecond` of it each
+    // second, until the client goes away or the body is sent.
+    void Drip(const std::string& path, int bytesPerSecond);
     // Body bytes the endless answers have sent so far.
     long long EndlessBytesSent() const { return endlessSent_; }
 
@@ -58,11 +61,14 @@ private:
         int dropTimes = 0;
         long long stallAfter = -1;
         long long endlessLimit = -1;  // >= 0: an endless answer
+        int dripPerSecond = 0;        // > 0: the body trickles out at this rate
     };
 
     void AcceptLoop();
     void Handle(int client);
     void SendEndless(int client, long long limit);
+    // Sends `body` at `perSecond` bytes a second; false when the client went away.
+    bool SendDripping(int client, const std::string& body, int perSecond);
 
     int listener_ = -1;
     int port_ = 0;

@@ -2,17 +2,22 @@
 // temporary folder and a BT server stand-in on the pipe that records what it is sent.
 #include "settings_dialog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -69,6 +74,38 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+};
+
+// Answers every message box that comes up while the object lives, keeping its text.
+class NoticeCatcher {
+public:
+    NoticeCatcher() {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts_ << box->text();
+                box->accept();
+            }
+        });
+        poll_.start(20);
+    }
+    const QStringList& Texts() const { return texts_; }
+
+private:
+    QTimer poll_;
+    QStringList texts_;
+};
+
+// The store cannot be written while the object lives, by root too: its journal cannot be
+// made beside it, since a folder has the journal's name.
+class StoreWritesBlocked {
+public:
+    StoreWritesBlocked() { ::mkdir(journal_.c_str(), 0700); }
+    ~StoreWritesBlocked() { ::rmdir(journal_.c_str()); }
+    StoreWritesBlocked(const StoreWritesBlocked&) = delete;
+    StoreWritesBlocked& operator=(const StoreWritesBlocked&) = delete;
+
+private:
+    const std::string journal_ = DataDirPath(kKeyValueStoreFileName).toStdString() + "-journal";
 };
 
 class SettingsDialogTest : public AssociationTest {
@@ -292,6 +329,50 @@ TEST_F(SettingsDialogTest, ApplySavesAndStaysOpenAndCancelKeepsWhatWasApplied) {
     EXPECT_EQ(DbValue("settings_linked_type").toString(), "");
     EXPECT_FALSE(IsFileAssociationRegistered("asf"));
     EXPECT_EQ(btServer.Requests().size(), 1u);
+}
+
+// A save that fails tells the user why and keeps the dialog as the user left it: "应用" does not
+// bring the old stored values back over it and "确定" does not close it. Once the cause is gone,
+// the same dialog saves.
+TEST_F(SettingsDialogTest, ASaveThatFailsSaysWhyAndKeepsWhatTheUserEntered) {
+    const struct {
+        const char* unwritable;
+        std::function<std::shared_ptr<void>()> block;
+    } cases[] = {
+        {"the store", [] { return std::make_shared<StoreWritesBlocked>(); }},
+        {"the registry", [] { return std::make_shared<RegistryWritesBlocked>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unwritable);
+        SettingsDialog dialog("normal");
+        dialog.show();
+        NoticeCatcher notices;
+        std::shared_ptr<void> blocked = c.block();
+        Box(dialog, "checkStayOnTop")->setChecked(true);
+        Box(dialog, "checkAutoStart")->setChecked(true);
+
+        Click(dialog, "buttonApply");
+        EXPECT_EQ(notices.Texts().size(), 1);
+        const QString notice = notices.Texts().value(0);
+        EXPECT_TRUE(notice.startsWith("设置未能保存：\n")) << notice.toStdString();
+        EXPECT_GT(notice.section('\n', 1).trimmed().size(), 0) << "no reason given";
+        EXPECT_TRUE(Box(dialog, "checkStayOnTop")->isChecked());
+        EXPECT_TRUE(Box(dialog, "checkAutoStart")->isChecked());
+        Click(dialog, "buttonOk");
+        EXPECT_EQ(notices.Texts().size(), 2);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), 1);
+
+        blocked.reset();
+        Click(dialog, "buttonOk");
+        EXPECT_EQ(notices.Texts().size(), 2);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 1);
+        EXPECT_EQ(DbValue("settings_stayontop"), QVariant(true));
+        EXPECT_TRUE(IsAutoStart());
+        DbSetValue("settings_stayontop", false);
+        SetAutoStart(false);
+    }
 }
 
 TEST_F(SettingsDialogTest, LoadingChecksStoredExtensionsAndKeepsOthersAsTheyAre) {

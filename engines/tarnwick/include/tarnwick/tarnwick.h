@@ -55,15 +55,21 @@ TARNWICK_API int Tarnwick_SetVerInfo(const char* product, const char* version);
 // Prepares the engine; call once before the first download. TARNWICK_OK on success.
 TARNWICK_API int Tarnwick_Startup(void);
 
-// Starts a fresh download of request->url into folder/fileName (an existing file is replaced).
+// Starts a fresh download of request->url into folder/fileName (whatever has that name is
+// replaced by a new file, never written through: a link there is removed, not followed).
 // TARNWICK_OK and a running downloader in *handle, or an error and *handle = null.
 TARNWICK_API int Tarnwick_Downloader_Initialize(const TarnwickRequest* request,
                                                 TarnwickHandle* handle,
                                                 const TarnwickOptions* options);
 // Continues the download recorded in resumePath from the bytes already in its file.
 // TARNWICK_OK and a running downloader in *handle, or an error and *handle = null (the resume
-// file is missing or unreadable, or its file name is not a plain name inside its folder).
+// file is missing or unreadable, its file name is not a plain name inside its folder, or that
+// name holds something other than a regular file, such as a link).
 TARNWICK_API int Tarnwick_Downloader_Load(TarnwickHandle* handle, const char* resumePath);
+// As Tarnwick_Downloader_Load, but the file never grows beyond maxFileBytes, whatever bound the
+// resume file records (the smaller of the two holds; 0 or less here leaves the file's own).
+TARNWICK_API int Tarnwick_Downloader_LoadBounded(TarnwickHandle* handle, const char* resumePath,
+                                                 long long maxFileBytes);
 
 // TARNWICK_STATE_RUNNING, _COMPLETE or _FAILED (also for a null handle).
 TARNWICK_API int Tarnwick_Downloader_GetState(TarnwickHandle handle);
