@@ -39,7 +39,7 @@ QPointer<WidgetPlayerView>& HookView() {
 // its drag area and it is not full screen.
 QWidget* DragTarget() {
     orvane* main = GetMainWidget();
-    if (main && main->IsInDragArea() && !main->isFullScreen()) return main;
+    if (main && main->IsInDragArea() && !main->window()->isFullScreen()) return main;
     return nullptr;
 }
 
