@@ -10,9 +10,11 @@ set(ORVANE_WITH_USER_FOLDERS ${CMAKE_SOURCE_DIR}/scripts/with-user-folders.sh)
 # program of the tests that runs Qt, carries the list.
 set(ORVANE_QT_LEAK_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/qt_leak_suppressions.cpp)
 
-# orvane_add_test(<target> LABEL <unit|x11|e2e> SOURCES ... [LIBS ...] [TIMEOUT s])
+# orvane_add_test(<target> LABEL <unit|x11|e2e> SOURCES ... [LIBS ...] [TIMEOUT s] [WINDOW_MANAGER])
+# WINDOW_MANAGER: an x11 test of what a window manager changes runs a second time, as
+# <target>_wm, with openbox managing the display.
 function(orvane_add_test target)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_MANAGER" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -30,4 +32,9 @@ function(orvane_add_test target)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${target} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(T_WINDOW_MANAGER)
+    add_test(NAME ${target}_wm COMMAND ${ORVANE_WITH_USER_FOLDERS} ${ORVANE_WITH_XVFB}
+             --window-manager $<TARGET_FILE:${target}>)
+    set_tests_properties(${target}_wm PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  endif()
 endfunction()

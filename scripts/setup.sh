@@ -14,7 +14,7 @@ packages=(
   libmpv-dev
   libtorrent-rasterbar-dev
   libx11-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils openbox
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   ffmpeg
   xdg-utils shared-mime-info libglib2.0-bin

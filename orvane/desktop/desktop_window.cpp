@@ -12,6 +12,9 @@
 #include "orvane_widget.h"
 
 DesktopWindow::DesktopWindow() : control_(new AXWrapWidget(this)) {
+    // The player's title bar is this window's only one: its buttons minimise, maximise and
+    // close the window, its strip moves it and the window's edges resize it.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control_);

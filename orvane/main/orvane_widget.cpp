@@ -15,6 +15,7 @@
 #include "bt_server_probe.h"
 #include "bt_server_queries.h"
 #include "host_queries.h"
+#include "keyboard_focus.h"
 #include "named_objects.h"
 #include "player_controller.h"
 #include "settings.h"
@@ -81,6 +82,8 @@ void orvane::BuildForm() {
     ui_ = std::make_unique<Ui::MainWidgetUi>();
     ui_->setupUi(this);
     layout()->setContentsMargins(0, 0, 0, 0);
+    // The title bar's, the main page's, the history panel's and the bar's controls.
+    KeepControlsOffTheKeyboard(this);
 }
 
 void orvane::CreatePlayerView() {

@@ -102,16 +102,11 @@ void orvane::WebLoaded(bool) {
 void orvane::ShowFullScreen() {
     // Inside another program's window the picture stays where that program put it.
     if (!OwnTopWindow(this)) return;
-    setWindowFlags(Qt::Window);
-    showFullScreen();
+    SetOwnWindowFullScreen(this, true);
     if (playerView_) playerView_->setFocus();
 }
 
-void orvane::ShowNormal() {
-    if (!OwnTopWindow(this)) return;
-    setWindowFlags(Qt::SubWindow);
-    showNormal();
-}
+void orvane::ShowNormal() { SetOwnWindowFullScreen(this, false); }
 
 void orvane::ShowScreenMenu(bool) {}
 
@@ -125,19 +120,21 @@ void orvane::ShowWindowControls() {
     Bar()->ShowRecordsButton();
     // The panel stays shrunk away until the button opens it.
     Bar()->CheckRecords();
-    WindowStateChanged(isFullScreen() ? Qt::WindowFullScreen : window()->windowState());
+    WindowStateChanged(window()->windowState());
 }
 
 void orvane::WindowStateChanged(Qt::WindowStates state) {
     if (!ui_) return;
+    // A maximised window keeps that state under full screen, to go back to it.
+    if (state & Qt::WindowFullScreen) {
+        ui_->titleWidget->hide();
+        Bar()->CheckRecords();
+        return;
+    }
     if (state & Qt::WindowMaximized) {
         Bar()->show();
         ui_->buttonMax->hide();
         ui_->buttonRestore->show();
-    } else if (state & Qt::WindowFullScreen) {
-        ui_->titleWidget->hide();
-        Bar()->CheckRecords();
-        return;
     } else {
         Bar()->show();
         ui_->buttonRestore->hide();
@@ -153,7 +150,7 @@ bool orvane::IsInDragArea() {
 
 void orvane::mousePressEvent(QMouseEvent* event) {
     QWidget* top = OwnTopWindow(this);
-    if (event->button() != Qt::LeftButton || !top || isFullScreen() ||
+    if (event->button() != Qt::LeftButton || !top || top->isFullScreen() ||
         !InDragArea(event->pos(), size(), top->isMaximized())) {
         QWidget::mousePressEvent(event);
         return;

@@ -34,6 +34,14 @@ void MinimizeOwnWindow(QWidget* widget) {
     if (QWidget* top = OwnTopWindow(widget)) top->showMinimized();
 }
 
+void SetOwnWindowFullScreen(QWidget* widget, bool fullScreen) {
+    QWidget* top = OwnTopWindow(widget);
+    if (!top) return;
+    top->setWindowState(fullScreen ? top->windowState() | Qt::WindowFullScreen
+                                   : top->windowState() & ~Qt::WindowFullScreen);
+    if (fullScreen) top->activateWindow();
+}
+
 void SetOwnWindowOnTop(QWidget* widget, bool onTop) {
     QWidget* top = OwnTopWindow(widget);
     if (!top || top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;

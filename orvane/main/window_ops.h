@@ -18,6 +18,13 @@ bool IsOwnWindowMaximized(QWidget* widget);
 void ToggleOwnWindowMaximized(QWidget* widget);
 void MinimizeOwnWindow(QWidget* widget);
 
+// Full screen is a state of the own top-level window, as maximised is: the window fills the
+// screen with the player still in it, and leaving gives back the state it had (maximised or
+// normal, at its place and size). The widget is never taken out into a window of its own:
+// handing such a window back into ours while a window manager still holds it raced with the
+// manager, which now and then put it back on the screen as a window of its own.
+void SetOwnWindowFullScreen(QWidget* widget, bool fullScreen);
+
 // Sets or clears the stay-on-top hint of the own top-level window. Its native window, and
 // every native window inside it, stays as it is: a window that exists is kept above through
 // the window manager.

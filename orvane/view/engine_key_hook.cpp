@@ -21,7 +21,8 @@ constexpr HotkeyCode kHotkeys[] = {
 
 }  // namespace
 
-EngineKeyHook::EngineKeyHook(Hotkey hotkey) : hotkey_(std::move(hotkey)) {
+EngineKeyHook::EngineKeyHook(Hotkey hotkey, Claim claim)
+    : hotkey_(std::move(hotkey)), claim_(std::move(claim)) {
     QCoreApplication::instance()->installEventFilter(this);
     // A held arrow key must give one hotkey at its release, however busy the machine.
     platform::window::ReportHeldKeysAsRepeatedPresses();
@@ -61,16 +62,21 @@ bool EngineKeyHook::eventFilter(QObject* watched, QEvent* event) {
     if (!window || !event->spontaneous()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int virtualKey = VirtualKey(key->key());
-    if (virtualKey == 0 || key->isAutoRepeat()) return false;
+    if (virtualKey == 0) return false;
+    if (key->isAutoRepeat()) return claimed_.contains(virtualKey);
 
     if (type == QEvent::KeyPress) {
-        if (KeysBelongElsewhere(window))
+        claimed_.remove(virtualKey);
+        if (KeysBelongElsewhere(window)) {
             armed_.remove(virtualKey);
-        else
-            armed_.insert(virtualKey);
-        return false;
+            return false;
+        }
+        armed_.insert(virtualKey);
+        if (!claim_ || !claim_(window)) return false;
+        claimed_.insert(virtualKey);
+        return true;
     }
     const bool armed = armed_.remove(virtualKey);
     if (armed && !KeysBelongElsewhere(window) && hotkey_) hotkey_(virtualKey);
-    return false;
+    return claimed_.remove(virtualKey);
 }

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryFile>
+#include <QWindow>
 
 #include "app_paths.h"
 #include "ax_player_widget.h"
@@ -38,7 +39,7 @@ QPointer<WidgetPlayerView>& HookView() {
 // its drag area and it is not full screen.
 QWidget* DragTarget() {
     orvane* main = GetMainWidget();
-    if (main && main->IsInDragArea() && !main->isFullScreen()) return main;
+    if (main && main->IsInDragArea() && !main->window()->isFullScreen()) return main;
     return nullptr;
 }
 
@@ -190,9 +191,11 @@ bool WidgetPlayerView::CreateEngine() {
         engine_.SetConfig(602, QStringLiteral("1"));
 
         HookView() = this;
-        keyHook_ = std::make_unique<EngineKeyHook>([this](int key) {
-            if (MainWidgetObject() && HookView() == this) PostHotkey(key);
-        });
+        keyHook_ = std::make_unique<EngineKeyHook>(
+            [this](int key) {
+                if (MainWidgetObject() && HookView() == this) PostHotkey(key);
+            },
+            [this](QWindow* window) { return ClaimsKeysOf(window); });
         return true;
     }();
     if (!created) ReleaseEngine();
@@ -222,6 +225,17 @@ void WidgetPlayerView::SubclassEngineWindow() {
     // goes with the window.
     if (QWidget* video = QWidget::find(static_cast<WId>(handle)))
         new EngineDragFallThrough(video, &DragTarget);
+}
+
+bool WidgetPlayerView::ClaimsKeysOf(QWindow* window) const {
+    // While the picture is in view its window's keys are the player's, whichever of its
+    // widgets holds the focus; with another page in front (the main page, an advertisement,
+    // the show page) they are that page's.
+    if (!MainWidgetObject() || HookView() != this || !isVisible()) return false;
+    const QWindow* own = this->window()->windowHandle();
+    for (; window; window = window->parent())
+        if (window == own) return true;
+    return false;
 }
 
 com::HRESULT WidgetPlayerView::OnMessage(int message, int wParam, int lParam) {

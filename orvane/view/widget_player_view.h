@@ -25,6 +25,7 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
+class QWindow;
 
 class WidgetPlayerView : public QWidget, public CPlayerEventHandler {
     Q_OBJECT
@@ -89,6 +90,8 @@ private:
     void ReleaseEngine();
     void SubclassEngineWindow();
     void WatchEngineWidgets();
+    // True when a hotkey pressed in `window` is the player's alone (the key hook's claim).
+    bool ClaimsKeysOf(QWindow* window) const;
     // A click on the picture: play and pause through the control bar, and the keyboard for
     // this window, which an embedding window does not hand over by itself.
     void TogglePlayOnBar();

@@ -1,5 +1,6 @@
 #include "player_caption.h"
 
+#include "keyboard_focus.h"
 #include "ui_player_caption.h"
 
 PlayerCaption::PlayerCaption(QWidget* parent)
@@ -8,6 +9,7 @@ PlayerCaption::PlayerCaption(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     ui_->setupUi(this);
+    KeepControlsOffTheKeyboard(this);
 }
 
 PlayerCaption::~PlayerCaption() = default;

@@ -9,62 +9,18 @@
 #include "activex/host_window.h"
 #include "ax_wrap_widget.h"
 #include "desktop_window.h"
-#include "engine_library.h"
 #include "key_value_store.h"
-#include "main_widget_fixture.h"
-#include "picture_sample.h"
 #include "player_control.h"
-#include "testsupport/media.h"
-#include "widget_player_view.h"
-#include "window/x11_window.h"
+#include "playing_window_test.h"
 #include "window_manager_view.h"
 
 namespace {
 
 using namespace main_widget_testing;
 
-class WindowChangePlayTest : public MainWidgetTest {
+class WindowChangePlayTest : public PlayingWindowTest {
 protected:
-    void SetUp() override {
-        MainWidgetTest::SetUp();
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        ASSERT_TRUE(testsupport::MakeTestVideo(temp.file("clip.mp4"), 60));
-        SetEngineFolder(QStringLiteral(ORVANE_ENGINE_DIR));
-    }
-    void TearDown() override {
-        SetEngineFolder(QString());
-        MainWidgetTest::TearDown();
-    }
-
-    void Play() {
-        QMetaObject::invokeMethod(
-            main, "PlayVideo", Qt::QueuedConnection,
-            Q_ARG(QVariantMap, (QVariantMap{{"type", 6}, {"url", temp.file("clip.mp4").c_str()}})));
-    }
     void PlayAndChangeStayOnTop(bool embedded, bool stored);
-    unsigned long VideoWindowId() {
-        auto* view = main->findChild<WidgetPlayerView*>();
-        return view ? view->Engine().GetConfig(20).toULong() : 0;
-    }
-    // True once the engine's window is still a window of the display and the picture in it
-    // has changed a few times.
-    bool PictureMoves() {
-        if (!platform::window::IsWindow(VideoWindowId())) return false;
-        quint64 last = 0;
-        int changes = 0;
-        return WaitFor(
-            [&] {
-                const QWidget* video = QWidget::find(VideoWindowId());
-                if (!video || !video->isVisible() || video->width() < 16) return false;
-                const PictureSample sample = SamplePicture(GrabFromScreen(*video));
-                if (sample.picture && sample.digest != last) {
-                    last = sample.digest;
-                    ++changes;
-                }
-                return changes > 3;
-            },
-            60000);
-    }
 };
 
 // Plays in the desktop window or inside a page's window, with stay-on-top stored (as the
@@ -143,10 +99,10 @@ TEST_F(WindowChangePlayTest, FullScreenAndBackDuringAPlayKeepsThePictureMoving) 
     ASSERT_TRUE(PictureMoves());
     for (int round = 0; round < 2; ++round) {
         QMetaObject::invokeMethod(main, "ShowFullScreen");
-        ASSERT_TRUE(WaitFor([&] { return main->isFullScreen(); }));
+        ASSERT_TRUE(WaitFor([&] { return window.isFullScreen(); }));
         ASSERT_TRUE(PictureMoves()) << "full screen, round " << round;
         QMetaObject::invokeMethod(main, "ShowNormal");
-        ASSERT_TRUE(WaitFor([&] { return !main->isWindow() && main->isVisible(); }));
+        ASSERT_TRUE(WaitFor([&] { return !window.isFullScreen() && main->isVisible(); }));
         ASSERT_TRUE(PictureMoves()) << "normal, round " << round;
     }
 }

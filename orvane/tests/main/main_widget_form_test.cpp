@@ -168,22 +168,28 @@ TEST_F(FormTest, StayOnTopActsOnTheWindowTheControlIsShownInAndFollowsTheSetting
     }
 }
 
-TEST_F(FormTest, FullScreenTakesTheWidgetOutOfTheControlAndNormalPutsItBack) {
+TEST_F(FormTest, FullScreenIsAStateOfTheControlsWindowAndLeavingItGivesBackTheOneBefore) {
     MakeControl();
     control->resize(800, 600);
     control->show();
-    Child<QWidget>("widgetRecords")->show();
-    main->ShowFullScreen();
-    EXPECT_TRUE(main->isWindow() && main->isFullScreen());
-    EXPECT_TRUE(Child<QWidget>("widgetRecords")->isHidden());
-    EXPECT_TRUE(Child<QWidget>("titleWidget")->isHidden());
-    main->ShowNormal();
-    EXPECT_FALSE(main->isWindow());
-    EXPECT_TRUE(WaitFor([&] { return main->geometry() == control->rect(); }));
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_FALSE(Child<QWidget>("widgetPlayerCtrl")->isHidden());
-    EXPECT_FALSE(Child<QWidget>("buttonMax")->isHidden());
-    EXPECT_TRUE(Child<QWidget>("titleWidget")->isHidden());
+    for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+        const bool maximized = before == Qt::WindowMaximized;
+        SCOPED_TRACE(maximized ? "maximised" : "normal");
+        control->setWindowState(before);
+        Child<QWidget>("widgetRecords")->show();
+        main->ShowFullScreen();
+        EXPECT_TRUE(control->isFullScreen());
+        EXPECT_EQ(main->window(), control.get());
+        EXPECT_TRUE(Child<QWidget>("widgetRecords")->isHidden());
+        EXPECT_TRUE(Child<QWidget>("titleWidget")->isHidden());
+        main->ShowNormal();
+        EXPECT_FALSE(control->isFullScreen());
+        EXPECT_EQ(control->isMaximized(), maximized);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_FALSE(Child<QWidget>("widgetPlayerCtrl")->isHidden());
+        EXPECT_EQ(Child<QWidget>("buttonMax")->isHidden(), maximized);
+        EXPECT_TRUE(Child<QWidget>("titleWidget")->isHidden());
+    }
 }
 
 TEST_F(FormTest, AfterTheCloseTheWidgetAnswersAsIdleAndPlaysNothing) {

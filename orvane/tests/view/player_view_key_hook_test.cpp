@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <memory>
@@ -123,6 +125,49 @@ TEST_F(EngineKeyHookTest, KeysForAModalDialogOrAPopUpAreNotHotkeys) {
     EXPECT_TRUE(hotkeys_.empty());
     Tap(&window_, Qt::Key_Escape);
     EXPECT_EQ(hotkeys_, Keys{0x1B});
+}
+
+TEST_F(EngineKeyHookTest, InAClaimedWindowAHotkeyReachesNoWidgetAndElsewhereItGoesOn) {
+    auto* button = new QPushButton(QStringLiteral("button"), &window_);
+    window_.layout()->addWidget(button);
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QWindow* claimed = nullptr;
+    hook_ = std::make_unique<EngineKeyHook>([this](int key) { hotkeys_.push_back(key); },
+                                            [&](QWindow* window) { return window == claimed; });
+    const auto pressAll = [&] {
+        button->setFocus();
+        Tap(&window_, Qt::Key_Space);
+        // A held arrow: its repeats stay with the press.
+        Key(&window_, QEvent::KeyPress, Qt::Key_Right);
+        Key(&window_, QEvent::KeyPress, Qt::Key_Right, true);
+        Key(&window_, QEvent::KeyRelease, Qt::Key_Right);
+    };
+
+    claimed = window_.windowHandle();
+    pressAll();
+    EXPECT_EQ(hotkeys_, (Keys{0x20, 0x27}));
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(button->hasFocus());
+
+    // A window the player does not claim keeps its keys: the button clicks.
+    hotkeys_.clear();
+    claimed = nullptr;
+    pressAll();
+    EXPECT_EQ(hotkeys_, (Keys{0x20, 0x27}));
+    EXPECT_EQ(clicks.count(), 1);
+
+    // A modal dialog's keys are its own, claimed window or not.
+    hotkeys_.clear();
+    claimed = window_.windowHandle();
+    QDialog dialog(&window_);
+    dialog.setModal(true);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    edit->setFocus();
+    Tap(&dialog, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), " ");
+    EXPECT_TRUE(hotkeys_.empty());
 }
 
 }  // namespace

@@ -35,6 +35,14 @@ public:
         button_(display_, 1, False, 0);
         if (flush) XFlush(display_);
     }
+    void Move(QPoint global) {
+        motion_(display_, -1, global.x(), global.y(), 0);
+        XFlush(display_);
+    }
+    void Button(bool press) {
+        button_(display_, 1, press ? True : False, 0);
+        XFlush(display_);
+    }
     // Presses and releases a key; with `flush` false it waits in the queue for the next one.
     void Tap(KeySym symbol, bool flush = true) {
         key_(display_, XKeysymToKeycode(display_, symbol), True, 0);
