@@ -52,6 +52,7 @@
 
 #include "file_lock.h"
 #include "platform/ini_file.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -458,8 +459,12 @@ class HiveSet {
 public:
     HiveSet() {
         const std::string folder = RegistryDirectory();
-        if (!MakeDirectories(folder)) {
-            Refuse("cannot make " + folder + ": " + ErrnoText());
+        std::string why;
+        // Kept only in a folder of the user's own (platform/own_folder.h).
+        if (folder.empty() || !MakeOwnFolder(folder, OwnFolderRule::OwnerAndGroup, true, &why)) {
+            Refuse(folder.empty()
+                       ? "the user has no configuration folder for the registry"
+                       : "cannot make " + folder + " a folder of the user's own: " + why);
             return;
         }
         lock_ = std::make_unique<ExclusiveFileLock>(folder + "/.lock", 0600);
@@ -570,7 +575,10 @@ bool RegistryTransaction::Commit() {
     return ok;
 }
 
-std::string RegistryDirectory() { return UserConfigDir() + "/orvane/registry"; }
+std::string RegistryDirectory() {
+    const std::string config = UserConfigDir();
+    return config.empty() ? std::string() : config + "/orvane/registry";
+}
 
 bool ParseRegistryPath(const std::string& full, Hive& hive, std::string& keyPath) {
     static const struct {
