@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -21,6 +22,11 @@ using namespace std::chrono_literals;
 namespace stream_testing {
 
 namespace {
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class SharedDiskTest : public StreamE2ETest {
 protected:
@@ -78,6 +84,17 @@ TEST_F(SharedDiskTest, AnotherUsersFolderOnASharedDiskNeverTakesTheDownload) {
         EXPECT_TRUE(testsupport::ReadFile(ownFolder + rows[i].name + ".bin") ==
                     torrents[i].streamed);
     }
+    // What the service keeps is the user's alone: the folders 0700, the stream cache's
+    // torrents and states 0600.
+    EXPECT_EQ(ModeOf(ownFolder), 0700u);
+    const std::string cache = folders_.user().Cache("MediaData");
+    EXPECT_EQ(ModeOf(cache), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+        EXPECT_EQ(ModeOf(entry.path().string()), 0600u) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 2);
 }
 
 }  // namespace

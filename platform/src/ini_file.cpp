@@ -389,8 +389,8 @@ bool WriteFileAtomically(const std::string& pathIn, const std::string& content) 
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) return false;
 
-    // A unique name in the same folder (the rename must not cross file systems). O_EXCL with
-    // mode 0666 lets the umask decide the permissions of a new file.
+    // A unique name in the same folder (the rename must not cross file systems). A new file is
+    // readable by the user alone: what the system writes is the user's state.
     static std::atomic<unsigned> counter{0};
     std::string base = target.filename().string();
     if (base.size() > 200) base.resize(200);
@@ -399,7 +399,7 @@ bool WriteFileAtomically(const std::string& pathIn, const std::string& content) 
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
                          std::to_string(counter.fetch_add(1)));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
