@@ -80,7 +80,8 @@ TEST_F(SharedDiskTest, AnotherUsersFolderOnASharedDiskNeverTakesTheDownload) {
         const auto r = Get(port_, StreamPath(torrents[i]), "Range: bytes=0-", 30s);
         EXPECT_EQ(206, r.status);
         EXPECT_TRUE(r.body == torrents[i].streamed);
-        EXPECT_EQ(testsupport::ReadFile(precious), "the user's own words\n");
+        EXPECT_TRUE(testsupport::ReadFile(precious) == "the user's own words\n")
+            << "the file the other user's link names was written";
         EXPECT_TRUE(testsupport::ReadFile(ownFolder + rows[i].name + ".bin") ==
                     torrents[i].streamed);
     }

@@ -272,7 +272,7 @@ TEST(KvBTTransfer, NoDownloadIsWrittenThroughALinkOrIntoAFolderOthersCanChange) 
             << said;
         EXPECT_NE(said.find(row.said), std::string::npos) << said;
         if (task != nullptr) KvBT_Downloader_Release(task, 0);
-        EXPECT_EQ(testsupport::ReadFile(precious), kept);
+        EXPECT_TRUE(testsupport::ReadFile(precious) == kept) << "the linked file was written";
     }
 }
 
