@@ -147,6 +147,7 @@ TEST(DownloadBoundTest, AnEndlessInstallerStopsAtTheBoundAndLeavesNoFile) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("run"));
     ASSERT_TRUE(platform::MakeDirectories(dir.file("tmp")) &&
                 platform::MakeDirectories(dir.file("run")));
+    ::chmod(dir.file("run").c_str(), 0700);  // a session's runtime folder is private
     constexpr long long kBound = 1 << 20;
     // Past this the server gives up on its own, so even an unbounded run ends.
     constexpr long long kServerLimit = 64LL << 20;

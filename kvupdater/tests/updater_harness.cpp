@@ -18,6 +18,8 @@ namespace kvupdater_test {
 UpdaterHarness::UpdaterHarness() : statePath_(dir_.file("cfg/update.ini")) {
     platform::MakeDirectories(dir_.file("tmp"));
     platform::MakeDirectories(dir_.file("run"));
+    // A session's runtime folder is its user's alone; any other is not taken as one.
+    ::chmod(dir_.file("run").c_str(), 0700);
     platform::MakeDirectories(dir_.file("cfg"));
     const std::string opener = dir_.file("bin/xdg-open");
     testsupport::WriteFile(
