@@ -183,13 +183,15 @@ TEST(SharedMemory, ASegmentUnderOurKeyThatAnotherUserOwnsOrMadeIsLeftAloneAndWeG
                 if (made) foreign = ::shmget(key, 0, 0);
             } else {
                 foreign = ::shmget(key, 64, IPC_CREAT | IPC_EXCL | 0600);
-                shmid_ds owner{};
-                ASSERT_EQ(::shmctl(foreign, IPC_STAT, &owner), 0);
-                owner.shm_perm.uid = ::geteuid() + 1;
-                ASSERT_EQ(::shmctl(foreign, IPC_SET, &owner), 0);
             }
         }
         ASSERT_NE(foreign, -1);
+        if (!row.madeByStranger) {
+            shmid_ds owner{};
+            ASSERT_EQ(::shmctl(foreign, IPC_STAT, &owner), 0);
+            owner.shm_perm.uid = ::geteuid() + 1;
+            ASSERT_EQ(::shmctl(foreign, IPC_SET, &owner), 0);
+        }
         platform::UserSegment& memory = *staged;
 
         EXPECT_FALSE(platform::AttachSegment(memory, QSharedMemory::ReadOnly));
