@@ -1,6 +1,7 @@
 #include "app_settings.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "file_utils.h"
 #include "ini_file.h"
@@ -49,6 +50,9 @@ bool LoadAppSettings() {
         s.savePath = path.GetString(kSection, "savePath").value_or(std::string());
     }
     if (!s.savePath.empty() && IsValidSavePath(s.savePath)) return true;
+    if (!s.savePath.empty())
+        std::fprintf(stderr, "Ferrule: the media folder %s is not used; the default one is\n",
+                     s.savePath.c_str());
     s.savePath = GetDefaultSavePath();
     return SaveAppSettings();
 }

@@ -24,9 +24,10 @@ std::string This(const void* self) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(self));
 }
 
-// Writes `size` bytes at `offset` of `path`, keeping what the file already holds.
+// Writes `size` bytes at `offset` of `path`, keeping what the file already holds; never
+// through a link at that name, which would carry the bytes into whatever file it names.
 bool WriteAt(const std::string& path, std::uint64_t offset, const char* data, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     std::size_t done = 0;
     while (done < size) {

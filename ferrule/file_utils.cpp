@@ -1,5 +1,6 @@
 #include "file_utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,9 +80,10 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// mkdir that counts an existing folder as success; answers 0 or errno.
+// mkdir that counts an existing folder as success; answers 0 or errno. The service's folders
+// (stream cache, media folder) hold what the user plays: they are the user's alone.
 int MakeOneFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) return 0;
+    if (::mkdir(path.c_str(), 0700) == 0) return 0;
     const int err = errno;
     if (err == EEXIST) return IsFolder(path) ? 0 : ENOTDIR;
     return err;
@@ -104,3 +106,13 @@ std::int32_t CreateDirectoryPath(const std::string& pathIn) {
 }
 
 bool CreateDirectories(const std::string& path) { return CreateDirectoryPath(path) == kResultOk; }
+
+std::FILE* OpenPrivateFile(const std::string& path, bool append) {
+    const int fd =
+        ::open(path.c_str(),
+               O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Windows-style result codes that the service's callers compare with: 0 is success.
@@ -32,3 +33,7 @@ bool CreateDirectories(const std::string& path);
 // The same with a result code: 0, kResultInvalidArg for an empty path or one that begins
 // with '\', or the first failure.
 std::int32_t CreateDirectoryPath(const std::string& path);
+
+// Opens a file of the service's (stream cache, log) for writing: made readable by the user
+// alone, and never through a link at its name. Appends, or starts it empty. Null on failure.
+std::FILE* OpenPrivateFile(const std::string& path, bool append);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "file_utils.h"
 #include "platform/user_files.h"
@@ -87,10 +86,10 @@ void CLog::WritePiece(const std::string& text) {
     // The size test and the delete sit inside the lock so that two writers never both
     // restart the file and lose each other's lines.
     if (GetFileSize64(path) >= kRestartSize) ForceDeleteFile(path);
-    std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
-    if (!out) return;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
+    std::FILE* out = OpenPrivateFile(path, true);
+    if (out == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
 }
 
 CLog& TheLog() {

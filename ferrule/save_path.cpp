@@ -1,11 +1,13 @@
 #include "save_path.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <cstdio>
 
 #include "file_utils.h"
 #include "platform/drives.h"
 #include "platform/folder_guard.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "platform/user_files.h"
 
@@ -18,19 +20,16 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsSystemRoot(const std::string& root) {
-    return !root.empty() && root.find_first_not_of('/') == std::string::npos;
-}
-
 // Downloads saved there would land among the stream cache's torrents and state files, which
 // the engine guards only while the save folder lies apart from them.
 bool InStreamCache(const std::string& path) {
     return platform::FolderGuard(platform::UserFilePath("MediaData")).Covers(path);
 }
 
-std::string FolderOnDrive(std::string root) {
-    if (root.empty() || root.back() != '/') root.push_back('/');
-    return root + kMediaFolderName;
+// A folder that no other user can change, made when missing (0700 for the levels made).
+bool MakeUsersOwn(const std::string& folder, std::string* why) {
+    return platform::MakeOwnFolder(platform::ToNativeSeparators(folder),
+                                   platform::OwnFolderRule::OwnerOnly, true, why);
 }
 
 }  // namespace
@@ -38,7 +37,9 @@ std::string FolderOnDrive(std::string root) {
 bool IsValidSavePath(const std::string& pathIn) {
     if (pathIn.empty()) return false;
     const std::string path = platform::ToNativeSeparators(pathIn);
-    if (IsFolder(path)) return !InStreamCache(platform::RealPath(path));
+    if (IsFolder(path))
+        return !InStreamCache(platform::RealPath(path)) &&
+               platform::IsOwnFolder(path, platform::OwnFolderRule::OwnerOnly);
     return path[0] == '/' && !InStreamCache(path) && platform::IsOnFixedDrive(path);
 }
 
@@ -55,23 +56,27 @@ bool GetDiskFreeSpace64(const std::string& root, std::uint64_t& available, std::
 }
 
 std::string GetDefaultSavePath() {
-    std::string chosen;
-    std::uint64_t best = 0;
-    for (const platform::Drive& drive : platform::FixedDrives()) {
-        // The system's root is never a media folder's home, not even for root.
-        if (drive.availableBytes <= best || IsSystemRoot(drive.root)) continue;
-        // On Windows every drive root was writable; here the root of a mount usually is
-        // not, so a drive counts only when the folder can live there.
-        const std::string candidate = FolderOnDrive(drive.root);
-        if (!IsFolder(candidate) && ::access(drive.root.c_str(), W_OK) != 0) continue;
-        best = drive.availableBytes;
-        chosen = candidate;
-    }
-    if (!chosen.empty() && CreateDirectoryPath(chosen) == kResultOk) return chosen;
-    // As the player does: the user's own cache folder (the service's folder should the
-    // user's home not be an absolute path).
-    chosen = FolderOnDrive(platform::UserCacheDir());
-    if (chosen[0] != '/') chosen = GetAppDirectory() + kMediaFolderName;
-    CreateDirectoryPath(chosen);
-    return chosen;
+    // The user's own cache folder, as the player's default: a folder on a shared disk may be
+    // another user's, who could put links where the downloads land.
+    const std::string cache = platform::UserCacheDir();
+    if (cache.empty()) return {};
+    const std::string folder = cache + "/" + kMediaFolderName;
+    std::string why;
+    if (!MakeUsersOwn(folder, &why))
+        std::fprintf(stderr, "Ferrule: no media folder of the user's own: %s\n", why.c_str());
+    return folder;
+}
+
+std::string SaveFolderForTask(const std::string& configured) {
+    std::string why;
+    if (!configured.empty() && !InStreamCache(configured) && MakeUsersOwn(configured, &why))
+        return configured;
+    if (!configured.empty())
+        std::fprintf(stderr, "Ferrule: the media folder %s is not used (%s); the default one is\n",
+                     configured.c_str(), why.empty() ? "it lies in the stream cache" : why.c_str());
+    const std::string fallback = GetDefaultSavePath();
+    if (!fallback.empty() && !InStreamCache(fallback) && MakeUsersOwn(fallback, &why))
+        return fallback;
+    std::fprintf(stderr, "Ferrule: no media folder to save in\n");
+    return {};
 }

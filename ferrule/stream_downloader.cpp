@@ -9,6 +9,7 @@
 #include "file_utils.h"
 #include "log.h"
 #include "platform/user_files.h"
+#include "save_path.h"
 #include "string_utils.h"
 #include "torrent_fetch.h"
 #include "upload_list.h"
@@ -95,9 +96,11 @@ void CStreamDownloader::Aim(std::uint64_t position, std::uint64_t rangeEnd) {
 
 bool CStreamDownloader::CreateDownloader() {
     if (giveUp_) return false;
-    const std::string saveFolder = TheAppSettings().savePath;
-    const std::string mediaFolder = platform::FileToWrite(GetAppDirectory(), "MediaData") + "/";
-    CreateDirectoryPath(saveFolder);
+    // Judged at every new task: the folder may have changed hands since the settings were read.
+    const std::string saveFolder = SaveFolderForTask(TheAppSettings().savePath);
+    const std::string userMedia = platform::FileToWrite(GetAppDirectory(), "MediaData");
+    if (saveFolder.empty() || userMedia.empty()) return false;
+    const std::string mediaFolder = userMedia + "/";
     CreateDirectoryPath(mediaFolder);
     const std::string torrentFile = mediaFolder + key_ + ".torrent";
     const std::string stateFile = mediaFolder + key_ + ".kvbt";

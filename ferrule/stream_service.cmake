@@ -59,6 +59,7 @@ orvane_add_test(ferrule_stream_e2e_tests LABEL e2e TIMEOUT 300
     ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/stream_e2e_fixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/stream_e2e_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/stream_save_folder_e2e_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/stream_tasks_e2e_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/server_test_http.cpp
   LIBS ferrule_stream KvBT kvbt_seeder)

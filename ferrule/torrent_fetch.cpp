@@ -142,7 +142,7 @@ bool DownloadTo(const std::string& url, const std::string& path, int limitMs,
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return false;
     Download d;
-    d.file = std::fopen(path.c_str(), "wb");
+    d.file = OpenPrivateFile(path, false);
     if (d.file == nullptr) {
         curl_easy_cleanup(curl);
         return false;

@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/download_priority.hpp>
@@ -13,6 +14,7 @@
 #include "file_write.h"
 #include "peer_links.h"
 #include "records_guard.h"
+#include "save_guard.h"
 
 namespace kvbt {
 
@@ -30,6 +32,16 @@ std::string ListenInterfaces(const std::string& address, int port) {
         return "[" + address + "]:" + p;
     }
     return address + ":" + p;
+}
+
+// Whether libtorrent may write the files of a torrent in `saveFolder` (save_guard.h); a
+// refusal is said on stderr.
+bool MayWriteFiles(const lt::file_storage& files, const std::string& saveFolder,
+                   const lt::sha1_hash& infoHash) {
+    const std::string why = SaveRefusal(files, saveFolder, infoHash);
+    if (why.empty()) return true;
+    std::fprintf(stderr, "KvBT: the torrent's files are not written: %s\n", why.c_str());
+    return false;
 }
 
 }  // namespace
@@ -138,6 +150,11 @@ KvBTHandle Engine::Add(lt::add_torrent_params params, const std::string& saveFol
     // file would name them past the check.
     params.renamed_files.clear();
     if (params.ti && LandsAmongRecords(params.ti->files(), saveFolder, stateFile)) return nullptr;
+    // A magnet link's names come with its metadata; its folder is judged now all the same.
+    if (!MayWriteFiles(
+            params.ti ? params.ti->files() : lt::file_storage(), saveFolder,
+            params.ti ? params.ti->info_hashes().get_best() : params.info_hashes.get_best()))
+        return nullptr;
     if (!params.ti) {
         // A magnet link's files are checked when its metadata comes; until then none is made.
         params.flags |= lt::torrent_flags::default_dont_download;
@@ -270,7 +287,8 @@ void Engine::AlertLoop() {
 void Engine::OnMetadata(const std::shared_ptr<Task>& task, const lt::torrent_handle& handle) {
     const std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
     if (!info) return;
-    if (LandsAmongRecords(info->files(), task->SaveFolder(), task->StateFile())) {
+    if (LandsAmongRecords(info->files(), task->SaveFolder(), task->StateFile()) ||
+        !MayWriteFiles(info->files(), task->SaveFolder(), info->info_hashes().get_best())) {
         task->Refuse();
         RemoveTask(task, false);
         return;

@@ -29,7 +29,8 @@ public:
     void SetEventCallback(KvBTEventCallback callback, void* context);
 
     // Adds a torrent; NULL when it cannot be added (no session, a duplicate, bad data, a file
-    // that would land among the caller's records: records_guard.h).
+    // that would land among the caller's records: records_guard.h, a save folder or a file name
+    // that another user could have made lead elsewhere: save_guard.h).
     KvBTHandle Add(lt::add_torrent_params params, const std::string& saveFolder,
                    const std::string& stateFile, bool startPaused, bool isPrivate);
     std::shared_ptr<Task> Find(KvBTHandle handle) const;

@@ -79,11 +79,13 @@ TEST(FileUtils, FileSizeExistenceAndForcedDelete) {
     EXPECT_FALSE(ForceDeleteFile(file));
 }
 
-TEST(SavePath, ValidWhenAnExistingFolderOrOnAFixedDriveButNotInTheStreamCache) {
+TEST(SavePath, ValidWhenAFolderOfTheUsersOwnOrOnAFixedDriveButNotInTheStreamCache) {
     TempDir dir;
     testsupport::ScopedEnv cacheHome("XDG_CACHE_HOME", dir.file("cache"));
     ASSERT_EQ(CreateDirectoryPath(dir.file("cache/orvane/MediaData")), kResultOk);
     ASSERT_EQ(::symlink(dir.file("cache/orvane/MediaData").c_str(), dir.file("media").c_str()), 0);
+    ASSERT_EQ(CreateDirectoryPath(dir.file("shared")), kResultOk);
+    ::chmod(dir.file("shared").c_str(), 0777);
     EXPECT_FALSE(IsValidSavePath(""));
     EXPECT_TRUE(IsValidSavePath(dir.path()));
     // The default folder holds the stream cache; downloads saved inside that would land among
@@ -91,6 +93,8 @@ TEST(SavePath, ValidWhenAnExistingFolderOrOnAFixedDriveButNotInTheStreamCache) {
     EXPECT_TRUE(IsValidSavePath(dir.file("cache/orvane/")));
     EXPECT_FALSE(IsValidSavePath(dir.file("cache/orvane/MediaData")));
     EXPECT_FALSE(IsValidSavePath(dir.file("media")));
+    // Whoever else can write there could put a link where a download lands.
+    EXPECT_FALSE(IsValidSavePath(dir.file("shared")));
     {
         InjectedDrives drives({DriveAt(dir.path(), 100)});
         EXPECT_TRUE(IsValidSavePath(dir.path() + "/not/yet/made"));
@@ -101,34 +105,61 @@ TEST(SavePath, ValidWhenAnExistingFolderOrOnAFixedDriveButNotInTheStreamCache) {
     }
 }
 
-TEST(SavePath, DefaultIsOnTheUsableDriveWithMostSpace) {
-    TempDir small, large, app;
-    SetAppDirectoryForTesting(app.path());
-    {
-        InjectedDrives drives({DriveAt(small.path(), 10), DriveAt(small.path() + "/gone", 1000),
-                               DriveAt(large.path(), 500),
-                               DriveAt(small.path() + "/missing", 600)});
-        const std::string chosen = GetDefaultSavePath();
-        EXPECT_EQ(chosen, large.path() + "/orvane/");
-        EXPECT_TRUE(IsFolder(chosen));
-    }
-    SetAppDirectoryForTesting("");
-}
-
-TEST(SavePath, DefaultIsNeverTheSystemRootButTheUsersCacheFolder) {
-    TempDir cache, other;
+// Whatever the local file systems (the largest one writable by all, with an "orvane" folder
+// there already; the system's root), the default is the user's own cache folder.
+TEST(SavePath, DefaultIsTheUsersOwnCacheFolderWhateverTheDrives) {
+    TempDir cache, disk;
     testsupport::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path());
-    const std::string fallback = cache.path() + "/orvane/";
-    // The root has by far the most space, and is writable when the service runs as root.
+    ::chmod(disk.path().c_str(), 0777);
+    ASSERT_EQ(CreateDirectoryPath(disk.file("orvane")), kResultOk);
+    ::chmod(disk.file("orvane").c_str(), 0777);
+    const std::string expected = cache.path() + "/orvane/";
     const std::vector<std::vector<platform::Drive>> cases = {
-        {}, {DriveAt("/", 1ull << 50)}, {DriveAt("//", 1ull << 50)}};
+        {}, {DriveAt("/", 1ull << 50)}, {DriveAt(disk.path(), 1ull << 50), DriveAt("/", 10)}};
     for (const auto& list : cases) {
         InjectedDrives drives(list);
-        EXPECT_EQ(GetDefaultSavePath(), fallback) << list.size() << " drive(s)";
-        EXPECT_TRUE(IsFolder(fallback));
+        EXPECT_EQ(GetDefaultSavePath(), expected) << list.size() << " drive(s)";
+        struct stat st {};
+        ASSERT_EQ(::stat(expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
-    InjectedDrives drives({DriveAt("/", 1ull << 50), DriveAt(other.path(), 10)});
-    EXPECT_EQ(GetDefaultSavePath(), other.path() + "/orvane/");
+}
+
+// The folder a new task saves in is judged when the task starts: one that others can change,
+// or in the stream cache, gives way to the default, and stderr says so.
+TEST(SavePath, ATaskSavesOnlyInAFolderOfTheUsersOwn) {
+    TempDir dir;
+    testsupport::ScopedEnv cacheHome("XDG_CACHE_HOME", dir.file("cache"));
+    const std::string fallback = dir.file("cache/orvane/");
+    ASSERT_EQ(CreateDirectoryPath(dir.file("shared")), kResultOk);
+    ::chmod(dir.file("shared").c_str(), 0777);
+    const struct {
+        std::string configured;
+        std::string chosen;
+        const char* said;
+    } rows[] = {
+        {dir.file("mine/"), dir.file("mine/"), ""},
+        {dir.file("made/when/missing/"), dir.file("made/when/missing/"), ""},
+        {dir.file("shared/"), fallback, "can be changed by other users"},
+        {fallback + "MediaData/x/", fallback, "it lies in the stream cache"},
+        {"", fallback, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.configured);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveFolderForTask(row.configured), row.chosen);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (*row.said) {
+            EXPECT_NE(said.find("Ferrule: the media folder " + row.configured + " is not used ("),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        struct stat st {};
+        EXPECT_EQ(::stat(row.chosen.c_str(), &st), 0);
+    }
 }
 
 TEST(SavePath, DiskSpaceOfAFolder) {

@@ -172,6 +172,7 @@ TEST(DownloadBoundTest, AnEndlessInstallerStopsAtTheBoundAndLeavesNoFile) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("run"));
         ASSERT_TRUE(platform::MakeDirectories(dir.file("tmp")) &&
                     platform::MakeDirectories(dir.file("run")));
+        ::chmod(dir.file("run").c_str(), 0700);  // a session's runtime folder is private
         testhttp::TestHttpServer server;
         server.ServeEndless("/inst.bin", kServerLimit);
         const std::string description =

@@ -12,14 +12,14 @@
 
 namespace {
 
-std::string DefaultLockPath() {
-    const std::string folder = platform::UserRuntimeDir();
+std::string DefaultLockPath(std::string& why) {
+    const std::string folder = platform::UserRuntimeDir(&why);
     return folder.empty() ? std::string() : folder + "/player.lock";
 }
 
 }  // namespace
 
-PlayerLock::PlayerLock() : PlayerLock(DefaultLockPath()) {}
+PlayerLock::PlayerLock() { path_ = DefaultLockPath(noFolder_); }
 
 PlayerLock::PlayerLock(std::string path) : path_(std::move(path)) {}
 
@@ -30,7 +30,8 @@ PlayerLock::~PlayerLock() {
 PlayerLock::State PlayerLock::Take() {
     if (fd_ >= 0) return State::Taken;
     if (path_.empty()) {
-        error_ = "no private runtime folder of this user";
+        error_ = "no private runtime folder of this user (" +
+                 (noFolder_.empty() ? std::string("none given") : noFolder_) + ")";
         return State::Unusable;
     }
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

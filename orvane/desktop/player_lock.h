@@ -27,6 +27,7 @@ public:
 
 private:
     std::string path_;
+    std::string noFolder_;  // why there is no runtime folder, when there is none
     std::string error_;
     int fd_ = -1;
 };

@@ -105,7 +105,8 @@ QString MimePackagePath() {
 }
 
 QString MimeAppsListPath() {
-    return QString::fromStdString(platform::UserConfigDir()) + "/mimeapps.list";
+    const std::string config = platform::UserConfigDir();
+    return config.empty() ? QString() : QString::fromStdString(config + "/mimeapps.list");
 }
 
 AssociationSave::AssociationSave() : registry_(std::make_unique<platform::RegistryTransaction>()) {}

@@ -15,7 +15,10 @@ constexpr int kNames = 99;
 // A MIME package of the player's is a few kilobytes; a larger file is not read for the mark.
 constexpr std::size_t kMaxPackageBytes = 1 << 20;
 
-QString UserDataDir() { return QString::fromStdString(platform::UserDataDir()); }
+// "<base><below>"; empty when the user has no such folder (nothing is written then).
+QString Below(const std::string& base, const char* below) {
+    return base.empty() ? QString() : QString::fromStdString(base + below);
+}
 
 // "orvane<suffix>" first, then "orvane-<n><suffix>" from 2 on.
 QString Candidate(const PlayersFilePlace& place, int n) {
@@ -63,16 +66,15 @@ bool WriteWhenChanged(const QString& path, const QString& content, QString& erro
 }  // namespace
 
 PlayersFilePlace ApplicationsPlace() {
-    return {UserDataDir() + "/applications", ".desktop", DesktopEntryCarriesMark};
+    return {Below(platform::UserDataDir(), "/applications"), ".desktop", DesktopEntryCarriesMark};
 }
 
 PlayersFilePlace AutostartPlace() {
-    return {QString::fromStdString(platform::UserConfigDir()) + "/autostart", ".desktop",
-            DesktopEntryCarriesMark};
+    return {Below(platform::UserConfigDir(), "/autostart"), ".desktop", DesktopEntryCarriesMark};
 }
 
 PlayersFilePlace MimePackagesPlace() {
-    return {UserDataDir() + "/mime/packages", ".xml", MimePackageCarriesMark};
+    return {Below(platform::UserDataDir(), "/mime/packages"), ".xml", MimePackageCarriesMark};
 }
 
 QString PlayersFileName(const PlayersFilePlace& place) {
@@ -108,6 +110,10 @@ bool IsPlayersFileName(const PlayersFilePlace& place, const QString& name) {
 
 bool PutPlayersFile(const PlayersFilePlace& place, const QString& name, const QString& content,
                     QString& error) {
+    if (place.folder.isEmpty()) {
+        error = "the user has no folder for " + name;
+        return false;
+    }
     if (!content.isEmpty()) {
         if (!name.isEmpty()) return WriteWhenChanged(PathOf(place, name), content, error);
         error = "no free name of the player's in " + place.folder;

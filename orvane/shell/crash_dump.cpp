@@ -27,8 +27,8 @@ void WriteText(int fd, const char* text) {
 }  // namespace
 
 void WriteCrashDump(int signalNumber) {
-    mkdir(g_dumpFolder, 0755);
-    const int fd = open(g_dumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    mkdir(g_dumpFolder, 0700);
+    const int fd = open(g_dumpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
         char line[64] = "signal ";
         char digits[16];
@@ -54,6 +54,7 @@ void InstallCrashDumpHandler() {
     const std::string exe = platform::ExecutablePath();
     // The user's state folder, made now: the handler may only make the last level.
     const std::string folder = platform::FileToWrite(platform::ExecutableDirectory(), "dmp");
+    if (folder.empty()) return;  // no state folder of the user's own
     const std::string file = folder + "/" + platform::FileNamePart(exe) + ".dmp";
     if (file.size() >= sizeof(g_dumpFile)) return;
     std::strcpy(g_dumpFolder, folder.c_str());

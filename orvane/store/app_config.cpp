@@ -1,10 +1,13 @@
 #include "app_config.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
 #include "app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 
 namespace {
@@ -15,37 +18,39 @@ const char kDefaultBaseUrl[] = "http://127.0.0.1:8600/Orvane/";
 QString PathIni() { return AppFilePath("ini\\path.ini"); }
 QString PathIniToWrite() { return AppWritePath("ini\\path.ini"); }
 
-bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
-
 QString UserCacheFolder() {
-    return PathJoin(QString::fromStdString(platform::UserCacheDir()), "orvane");
+    const std::string cache = platform::UserCacheDir();
+    return cache.empty() ? QString() : QString::fromStdString(cache + "/orvane");
 }
 
-// The largest local file system's root holds "orvane" unless that root is the system's own:
-// a player running as root must not litter "/" with media.
-QString PreferredCacheFolder() {
-    const QString root = LargestFixedDrive();
-    if (root.isEmpty() || QFileInfo(root).canonicalFilePath() == QLatin1String("/"))
-        return UserCacheFolder();
-    return PathJoin(root, "orvane");
+// Whether a media folder may take downloads: only a folder of the user's own, since whoever
+// else can write there could put a link where a download is about to land.
+bool IsUsableFolder(const QString& path, std::string* why) {
+    return !path.isEmpty() && platform::IsOwnFolder(QDir::cleanPath(path).toStdString(),
+                                                    platform::OwnFolderRule::OwnerOnly, why);
 }
 
-// The preferred folder, made; when it cannot be made (its root is often not writable on this
-// platform) the user's cache folder stands in.
+// The default folder, made; empty (with a debug line) when it cannot be made the user's own.
 QString DefaultCacheFolder() {
-    const QString folder = PreferredCacheFolder();
-    MakePath(folder);
-    if (IsFolder(folder)) return folder;
-    const QString fallback = UserCacheFolder();
-    MakePath(fallback);
-    return fallback;
+    const QString folder = UserCacheFolder();
+    std::string why;
+    if (folder.isEmpty() ||
+        !platform::MakeOwnFolder(folder.toStdString(), platform::OwnFolderRule::OwnerOnly, true,
+                                 &why)) {
+        qDebug() << "no media folder of the user's own:"
+                 << (folder.isEmpty() ? "no cache folder" : QString::fromStdString(why));
+        return QString();
+    }
+    return folder;
 }
 
 }  // namespace
 
 QString DataDirPath(const QString& name) {
     const QString folder = AppWritePath("..\\data");
-    if (!IsFolder(folder)) MakePath(folder);
+    // No folder of the user's own: nothing is kept (never a name relative to the current folder).
+    if (folder.isEmpty()) return QString();
+    if (!QFileInfo(folder).isDir()) MakePath(folder);
     return PathJoin(folder, name);
 }
 
@@ -57,7 +62,7 @@ QString BaseUrl(const QString& relative) {
     return base + relative;
 }
 
-QString DefaultCacheFolderPath() { return PreferredCacheFolder(); }
+QString DefaultCacheFolderPath() { return UserCacheFolder(); }
 
 QString ResolveServiceOrigin() {
     QString url = QString::fromStdString(platform::IniReadString(
@@ -73,9 +78,15 @@ QString ResolveServiceOrigin() {
 QString CacheSavePath(const QString& subPath) {
     const QString saved = QString::fromStdString(
         platform::IniReadString(PathIni().toStdString(), "AppSetting", "savePath", ""));
-    if (IsFolder(saved)) return PathJoin(saved, subPath);
+    std::string why;
+    if (QFileInfo(saved).isDir()) {
+        if (IsUsableFolder(saved, &why)) return PathJoin(saved, subPath);
+        qDebug() << "the media folder" << saved << "is not used:" << QString::fromStdString(why)
+                 << "- the default one is";
+    }
     // The folder is what gets recorded, not the caller's path below it.
     const QString folder = DefaultCacheFolder();
+    if (folder.isEmpty()) return QString();
     platform::IniWriteString(PathIniToWrite().toStdString(), "AppSetting", "savePath",
                              folder.toStdString());
     return PathJoin(folder, subPath);

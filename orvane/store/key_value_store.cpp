@@ -1,7 +1,11 @@
 #include "key_value_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDataStream>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlError>
@@ -64,6 +68,15 @@ bool EnsureTable(QSqlDatabase& db) {
     return InWriteTransaction(db, [&] { return Run(db, kCreateTable); });
 }
 
+// The store is the user's alone: a new file is made readable by the user only (SQLite gives
+// its journal the mode of the store), before SQLite would make it with the umask's mode. An
+// empty file is a new store to SQLite.
+void MakePrivateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 bool Replace(QSqlDatabase& db, const QString& key, const QByteArray& bytes) {
     QSqlQuery remove(db);
     remove.prepare("delete from KeyValue where key = :key");
@@ -109,7 +122,9 @@ bool OpenDatabase(QSqlDatabase& db) {
     db = QSqlDatabase::contains(connection) ? QSqlDatabase::database(connection, false)
                                             : QSqlDatabase::addDatabase("QSQLITE");
     const QString path = DataDirPath(kKeyValueStoreFileName);
+    if (path.isEmpty()) return false;
     if (!db.isOpen() || db.databaseName() != path) {
+        MakePrivateFile(path);
         db.setDatabaseName(path);
         db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open()) {

@@ -37,7 +37,7 @@ void RemoveEntry(const QFileInfo& entry) {
 
 QList<StreamCacheEntry> StreamCacheEntries(const QString& cacheFolder, const QString& mediaFolder) {
     QList<StreamCacheEntry> entries;
-    if (cacheFolder.isEmpty()) return entries;
+    if (cacheFolder.isEmpty() || mediaFolder.isEmpty()) return entries;
     const QFileInfoList torrents =
         QDir(mediaFolder).entryInfoList({QStringLiteral("*.torrent")}, QDir::Files, QDir::Name);
     for (const QFileInfo& torrent : torrents) {

@@ -46,9 +46,12 @@ std::string FileToWrite(const char* name) {
 }
 
 void WriteTemporaryFile(const QString& path, const QByteArray& body) {
+    if (path.isEmpty()) return;
     MakePath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(body) != body.size())
         qDebug() << "cannot write" << path << file.errorString();
 }
 
@@ -65,6 +68,7 @@ void CopyValue(const std::string& source, const WebConfigValue& value) {
 void StoreWebConfig(const QByteArray& body) {
     const QString temporary = AppWritePath("..\\cfg\\web_config.tmp");
     WriteTemporaryFile(temporary, body);
+    if (temporary.isEmpty()) return;
     for (const WebConfigValue& value : WebConfigValues()) CopyValue(temporary.toStdString(), value);
     QFile::remove(temporary);
     qDebug() << "update webconfig success";

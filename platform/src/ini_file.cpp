@@ -286,7 +286,7 @@ bool Rewrite(const std::string& path,
         error = "cannot make the folder of " + path;
         return false;
     }
-    ExclusiveFileLock lock(SideLockPath(path), 0666);
+    ExclusiveFileLock lock(SideLockPath(path), 0600);
     if (!lock.locked()) {
         error = "cannot lock " + SideLockPath(path) + ": " + std::strerror(errno);
         return false;

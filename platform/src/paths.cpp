@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -21,18 +24,41 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    return "/tmp";
-}
-
-// $name when it is set to an absolute path (the XDG rule), else $HOME + fallback.
+// $name when it is set to an absolute path (the XDG rule), else the home folder + fallback;
+// empty (and said once on stderr) when there is no home folder either.
 std::string XdgDir(const char* name, const char* fallback) {
     if (const char* value = std::getenv(name); value && value[0] == '/') return value;
-    return HomeDir() + fallback;
+    std::string why;
+    const std::string home = HomeDir(&why);
+    if (!home.empty()) return home + fallback;
+    ReportOnce(std::string("no folder for the user's files: ") + name + " is not set and " + why +
+               "; nothing is kept");
+    return {};
 }
 
 }  // namespace
+
+std::string HomeDir(std::string* why) {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    // Never a shared folder in its place: the password database knows the user's own.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    if (why)
+        *why = "HOME is not set and uid " + std::to_string(::geteuid()) +
+               " has no home folder in the password database";
+    return {};
+}
+
+void ReportOnce(const std::string& message) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(lock);
+    if (said.insert(message).second) std::fprintf(stderr, "orvane: %s\n", message.c_str());
+}
 
 std::string ModuleDirectory(const void* address) {
     Dl_info info{};
@@ -130,23 +156,6 @@ std::string UserDataDir() { return XdgDir("XDG_DATA_HOME", "/.local/share"); }
 std::string UserConfigDir() { return XdgDir("XDG_CONFIG_HOME", "/.config"); }
 std::string UserCacheDir() { return XdgDir("XDG_CACHE_HOME", "/.cache"); }
 std::string UserStateDir() { return XdgDir("XDG_STATE_HOME", "/.local/state"); }
-
-std::string UserRuntimeDir() {
-    // A private 0700 folder of ours: under $XDG_RUNTIME_DIR when the session has one,
-    // else in /tmp, named after the user.
-    std::string dir;
-    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && value[0] == '/') {
-        struct stat st {};
-        if (stat(value, &st) == 0 && S_ISDIR(st.st_mode)) dir = std::string(value) + "/orvane";
-    }
-    if (dir.empty()) dir = "/tmp/orvane-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    // Refuse a folder that someone else planted at our name.
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
-    if ((st.st_mode & 0077) != 0) chmod(dir.c_str(), 0700);
-    return dir;
-}
 
 bool MakeDirectories(const std::string& path) {
     if (path.empty()) return false;

@@ -51,6 +51,7 @@
 #include <memory>
 
 #include "file_lock.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 #include "staged_file.h"
 
@@ -452,8 +453,12 @@ class HiveSet {
 public:
     HiveSet() {
         const std::string folder = RegistryDirectory();
-        if (!MakeDirectories(folder)) {
-            Refuse("cannot make " + folder + ": " + ErrnoText());
+        std::string why;
+        // Kept only in a folder of the user's own (platform/own_folder.h).
+        if (folder.empty() || !MakeOwnFolder(folder, OwnFolderRule::OwnerAndGroup, true, &why)) {
+            Refuse(folder.empty()
+                       ? "the user has no configuration folder for the registry"
+                       : "cannot make " + folder + " a folder of the user's own: " + why);
             return;
         }
         lock_ = std::make_unique<ExclusiveFileLock>(folder + "/.lock", 0600);
@@ -587,7 +592,10 @@ bool RegistryTransaction::Commit() {
     return ok;
 }
 
-std::string RegistryDirectory() { return UserConfigDir() + "/orvane/registry"; }
+std::string RegistryDirectory() {
+    const std::string config = UserConfigDir();
+    return config.empty() ? std::string() : config + "/orvane/registry";
+}
 
 bool ParseRegistryPath(const std::string& full, Hive& hive, std::string& keyPath) {
     static const struct {

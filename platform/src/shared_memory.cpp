@@ -39,7 +39,8 @@ bool KeyTakenByAnotherFile(const QByteArray& path) {
 }
 
 // Whether the key file, or the segment under its key, is another user's. Only the owner may
-// even look at a segment made private (EACCES); the super-user sees the owner instead.
+// even look at a segment made private (EACCES); the super-user sees the owner instead. A
+// segment's creator may hand its owner id to anyone, so the creator's id counts as well.
 bool KeyOfAnotherUser(const QByteArray& path) {
     struct stat file {};
     if (::lstat(path.constData(), &file) != 0) return false;
@@ -50,7 +51,7 @@ bool KeyOfAnotherUser(const QByteArray& path) {
     if (id == -1) return errno == EACCES;
     shmid_ds segment{};
     if (::shmctl(id, IPC_STAT, &segment) != 0) return errno == EACCES;
-    return segment.shm_perm.uid != ::geteuid();
+    return segment.shm_perm.uid != ::geteuid() || segment.shm_perm.cuid != ::geteuid();
 }
 
 }  // namespace

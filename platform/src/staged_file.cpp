@@ -106,15 +106,15 @@ bool StagedFile::Stage(const std::string& path, const std::string& content) {
         return Fail(target_ + " is read-only");
     }
 
-    // A unique name in the same folder (the rename must not cross file systems). O_EXCL with
-    // mode 0666 lets the umask decide the permissions of a new file.
+    // A unique name in the same folder (the rename must not cross file systems). A new file is
+    // readable by the user alone: what the system writes is the user's state.
     static std::atomic<unsigned> counter{0};
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp_ = (folder / (TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
                            std::to_string(counter.fetch_add(1))))
                     .string();
-        fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) {
             temp_.clear();
             return Fail("cannot write " + target_);

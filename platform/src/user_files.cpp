@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "file_lock.h"
+#include "platform/own_folder.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -45,24 +46,9 @@ bool RestAfter(const std::string& name, const std::string& prefix, std::string& 
     return rest.empty() || rest[0] == '/';
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool IsFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Creates `path` and its missing parents, each level made private to the user.
-bool MakePrivateFolders(const std::string& path) {
-    for (size_t sep = path.find('/', 1);; sep = path.find('/', sep + 1)) {
-        const std::string level = path.substr(0, sep);
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (sep == std::string::npos) break;
-    }
-    return IsFolder(path);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -90,41 +76,69 @@ void CopyIfMissing(const std::string& source, const std::string& target) {
     ::unlink(aside.c_str());
 }
 
-// The user's place for `name` and the folder of the user's that holds it (<base>/orvane);
-// both empty when the name belongs to the install folder.
-std::pair<std::string, std::string> UserPlaceOf(const std::string& name) {
+// Where the user keeps `name`: the path and the folder of the user's that holds it
+// (<base>/orvane). `ours` is false for a name that belongs to the install folder; both paths
+// are empty then, and also when the user has no folder of that kind.
+struct Place {
+    bool ours = false;
+    std::string path;
+    std::string root;
+};
+
+Place UserPlaceOf(const std::string& name) {
     const std::string relative = PathAppend("", name);
     if (relative.empty() || relative[0] == '/') return {};
     for (const UserPlace& place : kUserPlaces) {
         std::string rest;
         if (!RestAfter(relative, place.installName, rest)) continue;
-        const std::string root = place.base() + "/orvane";
-        return {*place.userName ? root + "/" + place.userName + rest : root + rest, root};
+        const std::string base = place.base();
+        if (base.empty()) return {true, {}, {}};
+        const std::string root = base + "/orvane";
+        return {true, *place.userName ? root + "/" + place.userName + rest : root + rest, root};
     }
     return {};
 }
 
+// Whether the user's folder `root` may hold the user's files: it is the user's own (another
+// user could otherwise read them or put files of their own in their place). A refusal is said
+// once on stderr.
+bool UsableRoot(const std::string& root, bool make) {
+    std::string why;
+    const bool usable = make ? MakeOwnFolder(root, OwnFolderRule::OwnerAndGroup, true, &why)
+                             : IsOwnFolder(root, OwnFolderRule::OwnerAndGroup, &why);
+    if (!usable && (make || ::access(root.c_str(), F_OK) == 0))
+        ReportOnce("the folder " + root +
+                   " is refused, nothing of the user's is kept there: " + why);
+    return usable;
+}
+
 }  // namespace
 
-std::string UserFilePath(const std::string& name) { return UserPlaceOf(name).first; }
+std::string UserFilePath(const std::string& name) { return UserPlaceOf(name).path; }
 
 std::string ShippedFilePath(const std::string& installDir, const std::string& name) {
     return PathAppend(installDir, name);
 }
 
 std::string FileToRead(const std::string& installDir, const std::string& name) {
-    const std::string user = UserFilePath(name);
-    if (!user.empty() && ::access(user.c_str(), F_OK) == 0) return user;
+    const Place user = UserPlaceOf(name);
+    if (!user.path.empty() && ::access(user.path.c_str(), F_OK) == 0 &&
+        UsableRoot(user.root, false))
+        return user.path;
     return ShippedFilePath(installDir, name);
 }
 
 std::string FileToWrite(const std::string& installDir, const std::string& name) {
-    const auto [user, root] = UserPlaceOf(name);
-    if (user.empty()) return ShippedFilePath(installDir, name);
-    if (!MakePrivateFolders(root) || !MakePrivateFolders(FolderOf(user))) return user;
+    const Place user = UserPlaceOf(name);
+    if (!user.ours) return ShippedFilePath(installDir, name);
+    if (user.path.empty() || !UsableRoot(user.root, true)) return {};
+    const std::string folder = FolderOf(user.path);
+    if (folder != user.root && !MakeOwnFolder(folder, OwnFolderRule::OwnerAndGroup, true))
+        return {};
     const std::string shipped = ShippedFilePath(installDir, name);
-    if (::access(user.c_str(), F_OK) != 0 && IsFile(shipped)) CopyIfMissing(shipped, user);
-    return user;
+    if (::access(user.path.c_str(), F_OK) != 0 && IsFile(shipped))
+        CopyIfMissing(shipped, user.path);
+    return user.path;
 }
 
 }  // namespace platform

@@ -266,8 +266,10 @@ TEST(IniFile, WriteLeavesNoTemporaryFilesAndReplacesByRename) {
     TempDir tmp;
     const std::string path = tmp.file("atomic.ini");
     ASSERT_TRUE(IniWriteString(path, "s", "k", "old"));
-    ::chmod(path.c_str(), 0640);
     struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_EQ(before.st_mode & 07777, 0600u);  // a new file is the user's alone
+    ::chmod(path.c_str(), 0640);
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     std::ifstream reader(path);  // a reader that opened the file before the write

@@ -240,7 +240,8 @@ TEST_F(NamedPipe, OneLiveServerPerNameAndADeadOneDoesNotCount) {
 TEST_F(NamedPipe, ClientOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
     // Let the other user reach the socket, so that only the server's check stands between.
-    // (Looking up the socket path tightens our runtime folder again, so look it up first.)
+    // (A runtime folder that others can enter is no longer ours: look the path up first, and
+    // make the folders private again before our own client looks it up.)
     auto server = PipeServer::Create(name_);
     ASSERT_TRUE(server);
     const std::string socketPath = platform::PipeSocketPath(name_);
@@ -254,6 +255,8 @@ TEST_F(NamedPipe, ClientOfAnotherUserIsRefused) {
     ASSERT_TRUE(intruder);
     ASSERT_TRUE(intruder->Wait(60000));
     EXPECT_EQ(intruder->ExitCode(), 1);  // reached the socket, and the call failed
+    ASSERT_EQ(chmod(runtime_.file("orvane").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(runtime_.path().c_str(), 0700), 0);
 
     auto friendly = platform::StartProcess(PLATFORM_TEST_CHILD, {"pipe-call", name_, "friend"});
     ASSERT_TRUE(friendly);

@@ -1,12 +1,17 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/process.h"
+#include "platform/user_files.h"
+#include "testsupport/children.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 
 using namespace platform;
@@ -76,18 +81,61 @@ TEST(UserFolders, FollowXdgVariablesAndFallBackToHome) {
     testsupport::ScopedEnv home("HOME", dir.path());
     testsupport::ScopedEnv relative("XDG_CACHE_HOME", "not/absolute");
     EXPECT_EQ(UserCacheDir(), dir.path() + "/.cache");
-    testsupport::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
-    const std::string runtime = UserRuntimeDir();
-    struct stat st {};
-    ASSERT_EQ(stat(runtime.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, getuid());
+}
 
-    testsupport::ScopedEnv session("XDG_RUNTIME_DIR", dir.path());
-    EXPECT_EQ(UserRuntimeDir(), dir.path() + "/orvane");
-    ASSERT_EQ(stat((dir.path() + "/orvane").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+// A shared folder never stands in for a missing home: /tmp was everybody's, so another user
+// could make the folders first and read or replace what was kept there.
+TEST(UserFolders, TheHomeFolderComesFromHomeElseThePasswordDatabase) {
+    testsupport::TempDir dir;
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr) << "the user running the tests has no password entry";
+    const std::string own = entry->pw_dir;
+    {
+        testsupport::ScopedEnv home("HOME", dir.path());
+        EXPECT_EQ(HomeDir(), dir.path());
+    }
+    for (const char* value : {"", "relative/home"}) {
+        testsupport::ScopedEnv home("HOME", value);
+        EXPECT_EQ(HomeDir(), own) << value;
+    }
+    // Unset, in a child of its own so that this process keeps its environment.
+    EXPECT_TRUE(testsupport::RunInChildren(1, [&](int) {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        return HomeDir() == own && UserDataDir() == own + "/.local/share";
+    }));
+}
+
+// A user the password database does not know, without HOME: no home folder, said clearly on
+// stderr, and no folder of the user's at all, so nothing of the user's is kept anywhere.
+TEST(UserFolders, AUserWithoutAPasswordEntryAndWithoutHomeGetsNoFoldersAndIsTold) {
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "taking another uid needs root";
+    ASSERT_EQ(::getpwuid(testsupport::kOtherUserId), nullptr);
+    testsupport::TempDir dir;
+    const std::string errors = dir.file("errors");
+    const int out = ::open(errors.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    std::string why;
+    EXPECT_TRUE(testsupport::RunAsUser(testsupport::kOtherUserId, [&] {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
+        if (::dup2(out, 2) < 0) return false;
+        std::string reason, runtimeWhy;
+        return HomeDir(&reason).empty() && reason.find("password database") != std::string::npos &&
+               UserDataDir().empty() && UserStateDir().empty() &&
+               UserRuntimeDir(&runtimeWhy).empty() &&
+               FileToWrite("/opt/orvane/bin", "..\\data\\x.db").empty() &&
+               UserFilePath("ini\\path.ini").empty() &&
+               runtimeWhy.find("no state folder") != std::string::npos;
+    }));
+    ::close(out);
+    const std::string said = testsupport::ReadFile(errors);
+    EXPECT_NE(said.find("orvane: no folder for the user's files: XDG_DATA_HOME is not set and "
+                        "HOME is not set and uid 47101 has no home folder in the password "
+                        "database; nothing is kept"),
+              std::string::npos)
+        << said;
 }
 
 TEST(UserFolders, MakeDirectoriesCreatesEveryLevel) {

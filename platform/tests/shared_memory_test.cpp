@@ -13,6 +13,7 @@
 
 #include "platform/process.h"
 #include "testsupport/loopback.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -147,34 +148,61 @@ TEST(SharedMemory, ASegmentOfTheSameNameInAnotherRuntimeFolderIsNoneOfOurs) {
     holder->Wait(60000);
 }
 
-TEST(SharedMemory, AnotherUsersSegmentUnderOurKeyIsLeftAloneAndWeGetOneOfOurOwn) {
-    // A segment under the very key of our key file, given to another user: nothing of ours
-    // may attach it (the super-user could, and its probe would remove it), write it or wait
-    // for it. (A key file whose key some other program's segment holds already cannot stage
-    // it: then another name is tried.)
-    std::unique_ptr<platform::UserSegment> staged;
-    int foreign = -1;
-    for (int attempt = 0; attempt < 16 && foreign == -1; ++attempt) {
-        staged = std::make_unique<platform::UserSegment>(UniqueKey());
-        const QByteArray file = QFile::encodeName(staged->nativeKey());
-        testsupport::WriteFile(file.toStdString(), "");
-        foreign = ::shmget(::ftok(file.constData(), 'Q'), 64, IPC_CREAT | IPC_EXCL | 0600);
-    }
-    ASSERT_NE(foreign, -1);
-    platform::UserSegment& memory = *staged;
-    shmid_ds owner{};
-    ASSERT_EQ(::shmctl(foreign, IPC_STAT, &owner), 0);
-    owner.shm_perm.uid = ::geteuid() + 1;
-    ASSERT_EQ(::shmctl(foreign, IPC_SET, &owner), 0);
+// A segment under the very key of our key file that is not wholly ours: given to another user,
+// or made by another user and then handed to us (its creator may set its owner to anyone, and
+// stays its creator). Nothing of ours may attach it (the super-user could, and its probe would
+// remove it), write it or wait for it. (A key file whose key some other program's segment
+// holds already cannot stage it: then another name is tried.)
+TEST(SharedMemory, ASegmentUnderOurKeyThatAnotherUserOwnsOrMadeIsLeftAloneAndWeGetOneOfOurOwn) {
+    const struct {
+        const char* name;
+        bool madeByStranger;  // else made by us and given away
+    } rows[] = {{"given to another user", false}, {"made by another user, given to us", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.madeByStranger && !testsupport::CanActAsOtherUsers()) {
+            std::printf("skipped '%s': acting as another user needs root\n", row.name);
+            continue;
+        }
+        std::unique_ptr<platform::UserSegment> staged;
+        int foreign = -1;
+        for (int attempt = 0; attempt < 16 && foreign == -1; ++attempt) {
+            staged = std::make_unique<platform::UserSegment>(UniqueKey());
+            const QByteArray file = QFile::encodeName(staged->nativeKey());
+            testsupport::WriteFile(file.toStdString(), "");
+            const key_t key = ::ftok(file.constData(), 'Q');
+            if (row.madeByStranger) {
+                const uid_t us = ::geteuid();
+                const bool made = testsupport::RunAsUser(testsupport::kOtherUserId, [&] {
+                    const int id = ::shmget(key, 64, IPC_CREAT | IPC_EXCL | 0600);
+                    shmid_ds owner{};
+                    if (id == -1 || ::shmctl(id, IPC_STAT, &owner) != 0) return false;
+                    owner.shm_perm.uid = us;
+                    return ::shmctl(id, IPC_SET, &owner) == 0;
+                });
+                if (made) foreign = ::shmget(key, 0, 0);
+            } else {
+                foreign = ::shmget(key, 64, IPC_CREAT | IPC_EXCL | 0600);
+            }
+        }
+        ASSERT_NE(foreign, -1);
+        if (!row.madeByStranger) {
+            shmid_ds owner{};
+            ASSERT_EQ(::shmctl(foreign, IPC_STAT, &owner), 0);
+            owner.shm_perm.uid = ::geteuid() + 1;
+            ASSERT_EQ(::shmctl(foreign, IPC_SET, &owner), 0);
+        }
+        platform::UserSegment& memory = *staged;
 
-    EXPECT_FALSE(platform::AttachSegment(memory, QSharedMemory::ReadOnly));
-    const bool created = platform::ProbeAndCreateSegment(memory, 1);
-    shmid_ds after{};
-    const bool foreignStays = ::shmctl(foreign, IPC_STAT, &after) == 0;
-    ::shmctl(foreign, IPC_RMID, nullptr);
-    EXPECT_TRUE(foreignStays);
-    EXPECT_TRUE(created) << memory.errorString().toStdString();
-    EXPECT_EQ(memory.size(), 1);  // its own segment, not the other user's
+        EXPECT_FALSE(platform::AttachSegment(memory, QSharedMemory::ReadOnly));
+        const bool created = platform::ProbeAndCreateSegment(memory, 1);
+        shmid_ds after{};
+        const bool foreignStays = ::shmctl(foreign, IPC_STAT, &after) == 0;
+        ::shmctl(foreign, IPC_RMID, nullptr);
+        EXPECT_TRUE(foreignStays);
+        EXPECT_TRUE(created) << memory.errorString().toStdString();
+        EXPECT_EQ(memory.size(), 1);  // its own segment, not the other user's
+    }
 }
 
 }  // namespace

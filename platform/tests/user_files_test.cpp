@@ -5,6 +5,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 
 using namespace platform;
@@ -94,6 +95,54 @@ TEST_F(UserFilesTest, WritingStartsFromTheShippedFileAndNeverReplacesTheUsersCop
     EXPECT_NE(stat(dir.file("config/orvane/update.ini").c_str(), &st), 0);
     EXPECT_EQ(FileToWrite(install, "MediaData"), dir.file("cache/orvane/MediaData"));
     EXPECT_EQ(stat(dir.file("cache/orvane").c_str(), &st), 0);
+}
+
+// A folder of the user's that another user made first (as anyone could under a shared home
+// such as /tmp), or that others can write to, holds nothing of the user's: no copy is read from
+// it, nothing is written to it, and stderr says why. One of the user's own that others could
+// only read is made private.
+TEST_F(UserFilesTest, AUsersFolderThatOthersCanChangeIsRefusedAndNothingIsKeptThere) {
+    testsupport::WriteFile(install + "/../cfg/config.ini", "[param]\nbaseurl=shipped\n");
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool stranger;  // made by another user (needs root)
+    } rows[] = {{"writable by all", 0777, false}, {"another user's", 0755, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stranger && !testsupport::CanActAsOtherUsers()) {
+            std::printf("skipped '%s': another user's folder needs root\n", row.name);
+            continue;
+        }
+        testsupport::TempDir config;
+        testsupport::ScopedEnv variable("XDG_CONFIG_HOME", config.path());
+        const std::string planted = config.file("orvane/config.ini");
+        testsupport::WriteFile(planted, "[param]\nbaseurl=planted\n");
+        ::chmod(config.file("orvane").c_str(), row.mode);
+        if (row.stranger) {
+            for (const std::string& path : {config.file("orvane"), planted})
+                ASSERT_EQ(::chown(path.c_str(), testsupport::kOtherUserId, 0), 0);
+        }
+        const auto before = testsupport::FolderFingerprint(config.path());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FileToRead(install, "..\\cfg\\config.ini"), dir.file("install/cfg/config.ini"));
+        EXPECT_EQ(FileToWrite(install, "ini\\path.ini"), "");
+        EXPECT_FALSE(IniWriteString(FileToWrite(install, "ini\\path.ini"), "a", "b", "c"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("orvane: the folder " + config.file("orvane") +
+                            " is refused, nothing of the user's is kept there: "),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(testsupport::FolderFingerprint(config.path()), before);
+    }
+
+    ::chmod(dir.file("config").c_str(), 0755);
+    testsupport::WriteFile(dir.file("config/orvane/config.ini"), "");
+    ::chmod(dir.file("config/orvane").c_str(), 0755);
+    EXPECT_EQ(FileToWrite(install, "ini\\path.ini"), dir.file("config/orvane/path.ini"));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("config/orvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 }  // namespace

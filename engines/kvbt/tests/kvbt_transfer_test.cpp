@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <libtorrent/bdecode.hpp>
 #include <set>
 #include <thread>
@@ -206,6 +208,72 @@ TEST(KvBTTransfer, MagnetTaskFetchesMetadataFromAPeer) {
         kTransferLimit));
     EXPECT_EQ(testsupport::ReadFile(FilePath(task, 0)), source.bytes);
     EXPECT_EQ(KvBT_Downloader_Release(task, 0), 0);
+}
+
+// libtorrent opens the files of a torrent itself and follows links on the way. The engine lets
+// it write only in a save folder no other user can change, where every name of the torrent
+// leads to a regular file of the user's or to nothing yet: a link there, whoever made it, is
+// never written through, whether the names come with the torrent file or later with a magnet
+// link's metadata.
+TEST(KvBTTransfer, NoDownloadIsWrittenThroughALinkOrIntoAFolderOthersCanChange) {
+    Source source(200000, 16384);
+    const std::string kept = "the user's own words\n";
+    const struct {
+        const char* name;
+        bool magnet;
+        std::function<void(const std::string& save, const std::string& precious)> plant;
+        const char* said;  // part of the engine's line on stderr
+    } rows[] = {
+        {"a link at the file's name", false,
+         [](const std::string& save, const std::string& precious) {
+             ASSERT_EQ(::symlink(precious.c_str(), (save + "/movie.mp4").c_str()), 0);
+         },
+         "movie.mp4 is a link"},
+        {"a link at the name a magnet link's metadata brings", true,
+         [](const std::string& save, const std::string& precious) {
+             ASSERT_EQ(::symlink(precious.c_str(), (save + "/movie.mp4").c_str()), 0);
+         },
+         "movie.mp4 is a link"},
+        {"a FIFO at the file's name", false,
+         [](const std::string& save, const std::string&) {
+             ASSERT_EQ(::mkfifo((save + "/movie.mp4").c_str(), 0600), 0);
+         },
+         "movie.mp4 is not a regular file"},
+        {"a save folder all can write to", false,
+         [](const std::string& save, const std::string&) { ::chmod(save.c_str(), 0777); },
+         "the save folder is refused"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir save, home;
+        const std::string precious = home.file("precious.txt");
+        testsupport::WriteFile(precious, kept);
+        row.plant(save.path(), precious);
+        testing::internal::CaptureStderr();
+        KvBTHandle task = nullptr;
+        if (!row.magnet) {
+            task = StartDownload(source, save.path());
+            EXPECT_EQ(task, nullptr);
+        } else {
+            const std::string magnet = kvbt_testing::MagnetOf(source.torrent);
+            task = KvBT_Downloader_Initialize_FromUrl(magnet.c_str(), save.path().c_str(),
+                                                      save.file("m.kvbt").c_str(), 1, 0, "", 0, 0);
+            ASSERT_NE(task, nullptr);
+            KvBT_Downloader_AddPeerSource(task, "127.0.0.1", source.seeder->Port());
+            EXPECT_TRUE(
+                WaitUntil([&] { return KvBT_Downloader_GetState(task) != KVBT_STATE_METADATA; },
+                          kTransferLimit));
+            EXPECT_EQ(KvBT_Downloader_GetState(task), KVBT_STATE_UNKNOWN);
+            // Had the task gone on, the whole file would have come by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("KvBT: the torrent's files are not written: "), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        if (task != nullptr) KvBT_Downloader_Release(task, 0);
+        EXPECT_TRUE(testsupport::ReadFile(precious) == kept) << "the linked file was written";
+    }
 }
 
 TEST(KvBTTransfer, UrgentPiecesComeFirstAndSkippedPiecesNever) {

@@ -18,6 +18,7 @@
 #include "app_values.h"
 #include "bt_server_queries.h"
 #include "bt_server_test_support.h"
+#include "debug_output.h"
 #include "msg_thread.h"
 #include "pipe_client.h"
 #include "pipe_server_handle.h"
@@ -99,36 +100,6 @@ TEST_F(PipeExchangeTest, AReplyTooLongForOneMessageIsNotSentAndTheRecordStays) {
     EXPECT_EQ(LivePieceMaps(), 0);
     EXPECT_EQ(PipeRequest("getstate::win:1"), "");  // the server goes on
 }
-
-// Debug output of this process, from any thread.
-class DebugOutput {
-public:
-    DebugOutput() {
-        Lines().clear();
-        previous_ =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-                std::lock_guard<std::mutex> guard(Lock());
-                Lines() << text;
-            });
-    }
-    ~DebugOutput() { qInstallMessageHandler(previous_); }
-    // The lines that contain `part`.
-    QStringList With(const QString& part) const {
-        std::lock_guard<std::mutex> guard(Lock());
-        return Lines().filter(part);
-    }
-
-private:
-    static std::mutex& Lock() {
-        static std::mutex lock;
-        return lock;
-    }
-    static QStringList& Lines() {
-        static QStringList lines;
-        return lines;
-    }
-    QtMessageHandler previous_;
-};
 
 TEST_F(PipeExchangeTest, PlayStartsTheHostProgramWithTheWindowAndTheWholeUrl) {
     const DebugOutput output;

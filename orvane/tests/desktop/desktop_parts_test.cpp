@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <filesystem>
 
 #include "hand_off.h"
 #include "picture_sample.h"
@@ -111,6 +112,18 @@ TEST(PlayerLockTest, OnePlayerHoldsTheMarkUntilItGoes) {
     PlayerLock nowhere(temp.file("no/such/folder/player.lock"));
     EXPECT_EQ(nowhere.Take(), PlayerLock::State::Unusable);
     EXPECT_NE(nowhere.Error().find("no/such/folder"), std::string::npos);
+
+    // Without a runtime folder of the user's, the message says why there is none.
+    testsupport::ScopedEnv noSession("XDG_RUNTIME_DIR", "");
+    testsupport::ScopedEnv state("XDG_STATE_HOME", temp.file("state"));
+    std::filesystem::create_directories(temp.file("state/orvane"));
+    std::filesystem::permissions(temp.file("state/orvane"), std::filesystem::perms::all);
+    PlayerLock none;
+    EXPECT_EQ(none.Take(), PlayerLock::State::Unusable);
+    EXPECT_NE(none.Error().find("no private runtime folder of this user (XDG_RUNTIME_DIR is not "
+                                "set; the state folder is not usable ("),
+              std::string::npos)
+        << none.Error();
 }
 
 TEST(HandOffPortTest, ThePortComesFromTheEnvironmentOnlyWhenItIsOne) {

@@ -160,7 +160,7 @@ TEST_F(SettingsDialogTest, AFreshStoreShowsTheDefaults) {
     for (const char* name : {"checkClickStopPlay", "checkMinPause", "checkStartLast"})
         EXPECT_TRUE(Box(dialog, name)->isChecked()) << name;
     EXPECT_EQ(Edit(dialog, "editCachePath")->text(),
-              QString::fromStdString(temp.file("drive/orvane")));
+              QString::fromStdString(platform::UserCacheDir() + "/orvane"));
     EXPECT_EQ(CheckedExtensions(dialog), QStringList());
 
     // Five boxes to a row, in list order: nine full rows and "vob", "mkv" in the tenth.
@@ -389,7 +389,7 @@ TEST_F(SettingsDialogTest, OnlyAnExistingCacheFolderIsStored) {
     const std::string pathIni = AppWritePath("ini\\path.ini").toStdString();  // the user's copy
     SettingsDialog dialog("download");
     const std::string before = platform::IniReadString(pathIni, "AppSetting", "savePath");
-    ASSERT_EQ(before, temp.file("drive/orvane"));
+    ASSERT_EQ(before, platform::UserCacheDir() + "/orvane");
 
     Edit(dialog, "editCachePath")->setText(QString::fromStdString(temp.file("missing/cache")));
     Click(dialog, "buttonApply");

@@ -1,16 +1,19 @@
 #include "app_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "app_paths.h"
 #include "autostart.h"
+#include "debug_output.h"
 #include "platform/drives.h"
 #include "platform/ini_file.h"
 #include "registry_values.h"
 #include "scoped_app_directory.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/user_folders.h"
 
@@ -79,10 +82,9 @@ TEST_F(ConfigTest, LargestFixedDrivePrefersTotalSizeAndTheLaterOfEquals) {
 }
 
 TEST_F(ConfigTest, CacheSavePathReplacesADeletedFolderWithTheDefaultAndRecordsIt) {
-    UseDrives({{temp.file("small"), 10, 1, 1}, {temp.file("big"), 1000, 1, 1}});
     testsupport::WriteFile(temp.file("bin/ini/path.ini"),
                            "[AppSetting]\nsavePath=" + temp.file("deleted/cache/") + "\n");
-    const QString expected = QString::fromStdString(temp.file("big/orvane"));
+    const QString expected = QString::fromStdString(user.Cache());
     EXPECT_EQ(CacheSavePath(""), expected);
     EXPECT_TRUE(QFileInfo(expected).isDir());
     EXPECT_EQ(SavedPath(), expected.toStdString());
@@ -94,32 +96,65 @@ TEST_F(ConfigTest, CacheSavePathReplacesADeletedFolderWithTheDefaultAndRecordsIt
 }
 
 TEST_F(ConfigTest, CacheSavePathRecordsTheFolderNotThePathAskedFor) {
-    UseDrives({{temp.file("big"), 1000, 1, 1}});
-    const QString folder = QString::fromStdString(temp.file("big/orvane"));
+    const QString folder = QString::fromStdString(user.Cache());
     EXPECT_EQ(CacheSavePath("films/a.mp4"), folder + "/films/a.mp4");
     EXPECT_EQ(SavedPath(), folder.toStdString());
     EXPECT_EQ(CacheSavePath("films/a.mp4"), folder + "/films/a.mp4");
 }
 
-TEST_F(ConfigTest, CacheSavePathFallsBackToTheUserCacheWhenTheDriveRootIsNotWritable) {
-    testsupport::TempDir cacheHome;
-    testsupport::ScopedEnv xdg("XDG_CACHE_HOME", cacheHome.path());
-    // A file where the drive root should be: nothing can be made below it, even by root.
-    testsupport::WriteFile(temp.file("notadir"), "");
-    UseDrives({{temp.file("notadir"), 1000, 1, 1}});
-    const QString expected = QString::fromStdString(cacheHome.path() + "/orvane");
-    EXPECT_EQ(CacheSavePath(""), expected);
-    EXPECT_TRUE(QFileInfo(expected).isDir());
-    EXPECT_EQ(SavedPath(), expected.toStdString());
-
-    // Without any local file system the same folder is used, never a relative one; nor is
-    // the system's root ever given a media folder, even when it is the largest and writable.
+// Whatever the local file systems (the largest one writable by all with an "orvane" folder
+// there already, none, the system's root), the default is the user's own cache folder, made
+// private to the user.
+TEST_F(ConfigTest, TheDefaultCacheFolderIsTheUsersOwnWhateverTheDrives) {
+    testsupport::WriteFile(temp.file("disk/orvane/keep"), "");
+    ::chmod(temp.file("disk").c_str(), 0777);
+    ::chmod(temp.file("disk/orvane").c_str(), 0777);
+    const QString expected = QString::fromStdString(user.Cache());
     for (const auto& drives :
-         {std::vector<platform::Drive>{}, std::vector<platform::Drive>{{"/", 1000, 1, 1}}}) {
+         {std::vector<platform::Drive>{{temp.file("disk"), 1000, 1, 1}},
+          std::vector<platform::Drive>{}, std::vector<platform::Drive>{{"/", 1000, 1, 1}}}) {
         UseDrives(drives);
         testsupport::WriteFile(user.Config("path.ini"), "");
-        EXPECT_EQ(CacheSavePath(""), expected);
         EXPECT_EQ(DefaultCacheFolderPath(), expected);
+        EXPECT_EQ(CacheSavePath(""), expected);
+        EXPECT_EQ(SavedPath(), expected.toStdString());
+        EXPECT_EQ(QFileInfo(expected).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+}
+
+// A recorded folder that another user can change (or owns) is not used: whoever can write
+// there could put a link where a download is about to land. The default takes its place and
+// a debug line says so.
+TEST_F(ConfigTest, AFolderOthersCanChangeIsNotUsedAndADebugLineSaysSo) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool stranger;  // given to another user (needs root)
+        const char* said;
+    } rows[] = {{"writable by all", 0777, false, "can be changed by other users"},
+                {"writable by the group", 0770, false, "can be changed by other users"},
+                {"another user's", 0755, true, "uid 47101"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stranger && !testsupport::CanActAsOtherUsers()) {
+            std::printf("skipped '%s': another user's folder needs root\n", row.name);
+            continue;
+        }
+        const std::string folder = temp.file(std::string("media-") + row.name);
+        testsupport::WriteFile(folder + "/keep", "");
+        ::chmod(folder.c_str(), row.mode);
+        if (row.stranger) {
+            ASSERT_EQ(::chown(folder.c_str(), testsupport::kOtherUserId, 0), 0);
+        }
+        testsupport::WriteFile(user.Config("path.ini"), "[AppSetting]\nsavePath=" + folder + "\n");
+        const DebugOutput output;
+        EXPECT_EQ(CacheSavePath(""), QString::fromStdString(user.Cache()));
+        EXPECT_EQ(SavedPath(), user.Cache());
+        const QStringList said = output.With("is not used");
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said.first().contains(QString::fromStdString(folder)))
+            << said.first().toStdString();
+        EXPECT_TRUE(said.first().contains(row.said)) << said.first().toStdString();
     }
 }
 

@@ -71,6 +71,8 @@ TEST_F(StoreTest, FirstOpenCreatesFileAndTableAndLaterOpensKeepTheRows) {
     ASSERT_TRUE(OpenDatabase(again));
     EXPECT_TRUE(DbContains("promotion"));
     EXPECT_EQ(CountRows("promotion"), 1);
+    // The history and settings are the user's alone.
+    EXPECT_EQ(QFileInfo(StorePath()).permissions() & 0x0077, QFileDevice::Permissions());
 }
 
 TEST_F(StoreTest, SecondWriteOfAKeyLeavesOneRowWithTheSecondValue) {

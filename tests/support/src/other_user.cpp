@@ -66,6 +66,25 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 bool CanActAsOtherUsers() { return ::geteuid() == 0; }
 
+bool RunAsUser(uid_t uid, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A copy of the whole test program: it ends here, whatever `work` does.
+        bool ok = false;
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+            ::setresuid(uid, uid, uid) == 0) {
+            try {
+                ok = work();
+            } catch (...) {
+            }
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 std::optional<std::string> ExchangeAsUser(uid_t uid, int port, const std::string& request,
                                           std::chrono::milliseconds limit) {
     int pipeFds[2];

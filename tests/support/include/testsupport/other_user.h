@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,11 @@ constexpr uid_t kSecondOtherUserId = 47102;
 
 // True when this process may act as another user (it runs as root).
 bool CanActAsOtherUsers();
+
+// Runs `work` in a child process that has taken `uid` as its user and group id, without
+// supplementary groups (as that user would make files and links). True when the child took the
+// identity and `work` answered true.
+bool RunAsUser(uid_t uid, const std::function<bool()>& work);
 
 // From a socket of `uid` (a child process that takes that user and group id, without
 // supplementary groups): connects to 127.0.0.1:`port`, sends `request` and collects what comes
