@@ -209,6 +209,11 @@ bool ShowsColourfulPicture(const QImage& image) {
     return hues.size() >= 5;
 }
 
+bool DisplayShowsColourfulPicture() {
+    return testsupport::WaitUntil([] { return ShowsColourfulPicture(GrabDisplay()); },
+                                  std::chrono::seconds(5), std::chrono::milliseconds(100));
+}
+
 quint16 FreeUdpPort() {
     QUdpSocket socket;
     socket.bind(QHostAddress(QHostAddress::LocalHost), 0);

@@ -66,6 +66,9 @@ QImage GrabDisplay();
 // True when `image` holds a video's colourful picture: strongly coloured pixels of many hues,
 // which the player's own dark form with its blue slider does not have.
 bool ShowsColourfulPicture(const QImage& image);
+// Whether the display comes to show such a picture within a few seconds: the engine reports
+// its first frame when it has drawn it, and the X server may show it a moment later.
+bool DisplayShowsColourfulPicture();
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 quint16 FreeUdpPort();

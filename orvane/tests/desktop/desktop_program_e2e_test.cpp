@@ -118,7 +118,7 @@ TEST_F(DesktopProgramE2ETest, AFilePlaysItsMovingPictureWithTheTimeAdvancingAndE
     auto player = Start(clip);
     ASSERT_LINE(*player, RequestLine(6, clip));
     ASSERT_LINE(*player, kFirstFrame);
-    EXPECT_TRUE(ShowsColourfulPicture(GrabDisplay()));
+    EXPECT_TRUE(DisplayShowsColourfulPicture());
     // The bar's time, once a second, until the end of the video brings back the main page.
     int first = -1, last = -1;
     while (auto position = player->WaitForLine(kPosition + "|back on the main page", 60s)) {
@@ -243,7 +243,7 @@ TEST_F(DesktopProgramE2ETest, ATorrentAndAMagnetPlayThroughTheBtServerThePlayerS
         EXPECT_GE(percent, 3) << player->Output().toStdString();
         EXPECT_GT(fastest, 0) << player->Output().toStdString();
         EXPECT_LT(fastest, 100) << player->Output().toStdString();  // the seeder's pace
-        EXPECT_TRUE(ShowsColourfulPicture(GrabDisplay()));
+        EXPECT_TRUE(DisplayShowsColourfulPicture());
         CloseAndExpectEnd(*player);
         const std::vector<pid_t> now = BtServersOf(bin_);
         ASSERT_EQ(now.size(), 1u);
