@@ -38,6 +38,9 @@ void BrowserPage::Home() {
     QString reason;
     if (!IsOwnLoopbackServer(url, &reason)) {
         qDebug().noquote() << "home page not loaded:" << reason;
+        // It fails as a load from a server that does not answer fails, after this call.
+        QMetaObject::invokeMethod(
+            this, [this] { emit loadFinished(false); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);

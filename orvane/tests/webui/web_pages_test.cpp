@@ -150,9 +150,12 @@ TEST_F(WebPagesTest, HomePageViewLoadsNothingFromAnotherUsersServer) {
     SetAppValue("weburl", QString("http://127.0.0.1:%1/index.html").arg(other.Port()));
     BrowserPage page;
     QSignalSpy started(&page, &QWebView::loadStarted);
-    // The look made one connection and sent nothing on it; no load follows.
+    QSignalSpy finished(&page, &QWebView::loadFinished);
+    // The look made one connection and sent nothing on it; no load follows, and the page
+    // fails as one whose server does not answer.
     EXPECT_EQ(other.Events(1), "ac");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.takeFirst(), QVariantList{false});
     EXPECT_TRUE(page.page()->mainFrame()->requestedUrl().isEmpty());
     EXPECT_EQ(started.count(), 0);
     EXPECT_EQ(other.Events(), "ac");
