@@ -9,7 +9,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -44,10 +46,16 @@ class StartLock {
 public:
     StartLock() {
         const std::string folder = platform::UserRuntimeDir();
-        if (folder.empty()) return;
-        fd_ = ::open((folder + "/btserver.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                     0600);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (folder.empty()) {
+            why_ = "the user has no private runtime folder for its lock";
+            return;
+        }
+        const std::string path = folder + "/btserver.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            why_ = path + ": " + std::strerror(errno);
+        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            why_ = "another one of this user is starting or running";
             ::close(fd_);
             fd_ = -1;
         }
@@ -58,9 +66,12 @@ public:
     StartLock(const StartLock&) = delete;
     StartLock& operator=(const StartLock&) = delete;
     bool Held() const { return fd_ >= 0; }
+    // Why the lock is not held.
+    const std::string& Why() const { return why_; }
 
 private:
     int fd_ = -1;
+    std::string why_;
 };
 
 // The service answers task queries only once its server listens.
@@ -81,8 +92,27 @@ bool TakeMarker(QSharedMemory& marker) {
     return false;
 }
 
-// Serves the pipe and runs the event loop until the pipe ends or the loop is quit.
-void ServePipe(QMsgThread& thread, QSharedMemory& marker);
+// Serves the pipe, takes the marker and runs the event loop until the pipe ends or the loop
+// is quit.
+void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
+    // Once the pipe is gone ("quit" or a broken pipe) this process serves nobody: it ends,
+    // so that its marker does not keep the next player from starting a working BT server.
+    const auto quitWhenDone =
+        QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(),
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+    thread.start(QThread::InheritPriority);
+    // The marker says that streams and the pipe are served: a player that sees it asks the
+    // pipe for the stream address at once.
+    if (!thread.WaitForPipe(kPipeMakeMs)) {
+        std::fprintf(stderr, "BT server not started: its pipe cannot be made\n");
+    } else if (!TakeMarker(marker)) {
+        std::fprintf(stderr, "BT server not started: the marker \"btserver\" cannot be taken\n");
+    } else {
+        QCoreApplication::exec();
+    }
+    // The loop has ended already; a quit queued by the stop below would end the next one.
+    QObject::disconnect(quitWhenDone);
+}
 
 }  // namespace
 
@@ -118,7 +148,7 @@ int StartStreamService(int first, int last) {
 void BtServerMain() {
     const StartLock lock;
     if (!lock.Held()) {
-        qDebug() << "BT server not started: another one of this user is starting or running";
+        qDebug() << "BT server not started:" << lock.Why().c_str();
         return;
     }
     platform::UserSegment marker(QStringLiteral("btserver"));
@@ -155,27 +185,3 @@ void BtServerMain() {
         thread.release();
     }
 }
-
-namespace {
-
-void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
-    // Once the pipe is gone ("quit" or a broken pipe) this process serves nobody: it ends,
-    // so that its marker does not keep the next player from starting a working BT server.
-    const auto quitWhenDone =
-        QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(),
-                         &QCoreApplication::quit, Qt::QueuedConnection);
-    thread.start(QThread::InheritPriority);
-    // The marker says that streams and the pipe are served: a player that sees it asks the
-    // pipe for the stream address at once.
-    if (!thread.WaitForPipe(kPipeMakeMs)) {
-        std::fprintf(stderr, "BT server not started: its pipe cannot be made\n");
-    } else if (!TakeMarker(marker)) {
-        std::fprintf(stderr, "BT server not started: the marker \"btserver\" cannot be taken\n");
-    } else {
-        QCoreApplication::exec();
-    }
-    // The loop has ended already; a quit queued by the stop below would end the next one.
-    QObject::disconnect(quitWhenDone);
-}
-
-}  // namespace
