@@ -1,11 +1,14 @@
 #include "torrent_fetch.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "file_utils.h"
 #include "platform/regular_file.h"
+#include "platform/socket_owner.h"
 
 namespace {
 
@@ -108,6 +111,31 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return std::fwrite(data, 1, n, d->file);
 }
 
+// Called once a connection is made, before a byte of the request goes out. The player
+// publishes a torrent on its own file server on loopback, where any user of the machine can
+// listen as well (on a port the server did not get, or left): the request would tell that
+// user what is played, and the answer would be taken as the player's torrent. A loopback
+// server is talked to only when it is this user's.
+int CheckLoopbackServer(void*, char* serverAddress, char* localAddress, int serverPort,
+                        int localPort) {
+    if (!platform::IsLoopbackAddress(serverAddress)) return CURL_PREREQFUNC_OK;
+    std::string error;
+    const std::optional<uid_t> owner =
+        platform::TcpServerOwner(localAddress, static_cast<std::uint16_t>(localPort), serverAddress,
+                                 static_cast<std::uint16_t>(serverPort), error);
+    if (owner && *owner == ::geteuid()) return CURL_PREREQFUNC_OK;
+    if (owner)
+        std::fprintf(stderr,
+                     "torrent not fetched: the server at %s:%d is another user's (uid %u)\n",
+                     serverAddress, serverPort, static_cast<unsigned>(*owner));
+    else
+        std::fprintf(stderr,
+                     "torrent not fetched: the server at %s:%d is not known to be this "
+                     "user's: %s\n",
+                     serverAddress, serverPort, error.c_str());
+    return CURL_PREREQFUNC_ABORT;
+}
+
 // Runs the transfer to its end, or until `abort` is set.
 CURLcode Perform(CURL* curl, const std::atomic<bool>& abort) {
     CURLM* multi = curl_multi_init();
@@ -158,6 +186,7 @@ bool DownloadTo(const std::string& url, const std::string& path, int limitMs,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limitMs));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckLoopbackServer);
     const CURLcode result = Perform(curl, abort);
     curl_easy_cleanup(curl);
     const bool closed = std::fclose(d.file) == 0;

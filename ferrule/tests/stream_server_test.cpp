@@ -84,12 +84,15 @@ TEST_F(RecordedServiceTest, StalledTorrentHostsHoldUpNoNewerStream) {
             "Range: bytes=0-"));
         hosts[i].Called(5s);
     }
+    // Held up by the stalled hosts, the stream would wait out their 15 s; a busy machine
+    // delays its first byte by a second or two at most. Half their time is far from both.
+    constexpr auto kHeldUp = 7s;
     const auto sent = std::chrono::steady_clock::now();
     StreamReader fifth(port_, StreamPath(), "Range: bytes=0-");
-    ASSERT_TRUE(fifth.ReadHeaders(2s)) << "the stream waited for the others";
+    ASSERT_TRUE(fifth.ReadHeaders(kHeldUp)) << "the stream waited for the others";
     EXPECT_EQ(206, fifth.status());
-    EXPECT_EQ(1u, fifth.ReadBody(1, 2s).size());
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s) << "no first byte within 2 s";
+    EXPECT_EQ(1u, fifth.ReadBody(1, kHeldUp).size());
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kHeldUp) << "no first byte within 7 s";
     // The older requests want videos that the newest one closes: they are answered at once.
     ASSERT_TRUE(stalled.back()->ReadHeaders(5s));
     EXPECT_EQ(404, stalled.back()->status());

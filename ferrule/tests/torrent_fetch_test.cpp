@@ -1,8 +1,15 @@
 #include "torrent_fetch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "testsupport/foreign_listener.h"
 #include "testsupport/hostile_files.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -20,6 +27,35 @@ TEST(TorrentFileTest, OnlyARegularFileHoldingATorrentCountsAndNothingElseIsWaite
             << hostile.what;
         EXPECT_FALSE(torrent) << hostile.what;
     }
+}
+
+TEST(TorrentFetchTest, ALoopbackServerIsAskedOnlyWhenItIsThisUsersOwn) {
+    const std::string torrent = "d4:infod4:name1:aee";
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(torrent.size()) +
+        "\r\nConnection: close\r\n\r\n" + torrent;
+    testsupport::TempDir temp;
+    const std::atomic<bool> abort{false};
+    const auto Url = [](int port) {
+        return "http://127.0.0.1:" + std::to_string(port) + "/btroot/L3RtcC9hLnRvcnJlbnQ=";
+    };
+
+    testsupport::ForeignListener own(::geteuid(), 0, answer);
+    ASSERT_GT(own.Port(), 0);
+    EXPECT_TRUE(FetchTorrentFile({Url(own.Port())}, temp.file("own.torrent"), 10000, abort));
+    EXPECT_EQ(testsupport::ReadFile(temp.file("own.torrent")), torrent);
+    EXPECT_NE(own.Events(1).find('b'), std::string::npos);
+
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to listen as another user";
+    // Another user's listener, on the port the player's file server would have: the torrent
+    // is not asked of it, and the next URL is tried.
+    testsupport::ForeignListener other(testsupport::kOtherUserId, 0, answer);
+    ASSERT_GT(other.Port(), 0);
+    EXPECT_FALSE(FetchTorrentFile({Url(other.Port())}, temp.file("other.torrent"), 10000, abort));
+    EXPECT_FALSE(std::filesystem::exists(temp.file("other.torrent")));
+    EXPECT_TRUE(FetchTorrentFile({Url(other.Port()), Url(own.Port())}, temp.file("next.torrent"),
+                                 10000, abort));
+    EXPECT_EQ(other.Events(2), "aacc");
 }
 
 }  // namespace

@@ -1,14 +1,25 @@
 #include "bt_server_main.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QThread>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "app_paths.h"
 #include "app_values.h"
+#include "bt_server_probe.h"
 #include "msg_thread.h"
+#include "platform/paths.h"
 #include "platform/shared_memory.h"
 #include "shared_memory_segments.h"
 #include "streaming_exports.h"
@@ -18,6 +29,50 @@ namespace {
 
 // How long the routine waits for the pipe thread to finish the exchange in progress.
 constexpr unsigned long kPipeThreadStopMs = 5000;
+// How long the pipe thread may take to make its pipe.
+constexpr int kPipeMakeMs = 5000;
+// Ports of the system's choosing tried when the range has none: each can be taken by another
+// program between the probe and the service's own bind, as any port of the range can.
+constexpr int kSystemPortTries = 8;
+// A player that looks for a BT server holds the marker for a moment when it finds none; the
+// marker is tried again for this long before the routine gives up.
+constexpr int kMarkerTries = 50;
+constexpr unsigned long kMarkerRetryMs = 20;
+
+// Held for the routine's whole run, from before it loads the service, so that a second BT
+// server of the user ends at once even while the first is not serving yet (only then does
+// that one take the marker). An open file's lock goes with its process, however it ends.
+class StartLock {
+public:
+    StartLock() {
+        const std::string folder = platform::UserRuntimeDir();
+        if (folder.empty()) {
+            why_ = "the user has no private runtime folder for its lock";
+            return;
+        }
+        const std::string path = folder + "/btserver.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            why_ = path + ": " + std::strerror(errno);
+        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            why_ = "another one of this user is starting or running";
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StartLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    // Why the lock is not held.
+    const std::string& Why() const { return why_; }
+
+private:
+    int fd_ = -1;
+    std::string why_;
+};
 
 // The service answers task queries only once its server listens.
 bool StreamServiceRunning() {
@@ -28,6 +83,37 @@ bool StreamServiceRunning() {
     return true;
 }
 
+// The marker tells players that this BT server serves.
+bool TakeMarker(QSharedMemory& marker) {
+    for (int i = 0; i < kMarkerTries; ++i) {
+        if (platform::ProbeAndCreateSegment(marker, 1)) return true;
+        QThread::msleep(kMarkerRetryMs);
+    }
+    return false;
+}
+
+// Serves the pipe, takes the marker and runs the event loop until the pipe ends or the loop
+// is quit.
+void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
+    // Once the pipe is gone ("quit" or a broken pipe) this process serves nobody: it ends,
+    // so that its marker does not keep the next player from starting a working BT server.
+    const auto quitWhenDone =
+        QObject::connect(&thread, &QThread::finished, QCoreApplication::instance(),
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+    thread.start(QThread::InheritPriority);
+    // The marker says that streams and the pipe are served: a player that sees it asks the
+    // pipe for the stream address at once.
+    if (!thread.WaitForPipe(kPipeMakeMs)) {
+        std::fprintf(stderr, "BT server not started: its pipe cannot be made\n");
+    } else if (!TakeMarker(marker)) {
+        std::fprintf(stderr, "BT server not started: the marker \"btserver\" cannot be taken\n");
+    } else {
+        QCoreApplication::exec();
+    }
+    // The loop has ended already; a quit queued by the stop below would end the next one.
+    QObject::disconnect(quitWhenDone);
+}
+
 }  // namespace
 
 int ProbeStreamPort(int first, int last) {
@@ -35,26 +121,39 @@ int ProbeStreamPort(int first, int last) {
         QTcpServer probe;
         if (probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) return port;
     }
-    return last;
+    // Every port of the range is taken, and another user may hold them all: any free port
+    // serves as well, and only a port this process could listen on is ever published.
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 int StartStreamService(int first, int last) {
     // Another program (another user's BT server starting at the same moment among them) can
     // take the probed port before the service binds it; the service then does not run, and
     // the next free port is tried.
-    for (int from = first;;) {
+    int from = first;
+    for (int systemTries = 0; systemTries < kSystemPortTries;) {
         const int port = ProbeStreamPort(from, last);
-        if (!P2PInitServer(port, 0, 0, "", 0, 0, "", 0, 0)) return port;
-        if (StreamServiceRunning() || port >= last) return port;
+        if (port == 0 || !P2PInitServer(port, 0, 0, "", 0, 0, "", 0, 0)) return 0;
+        if (StreamServiceRunning()) return port;
         qDebug() << "stream server could not take port" << port;
-        from = port + 1;
+        if (port >= from && port <= last)
+            from = port + 1;
+        else
+            ++systemTries;
     }
+    return 0;
 }
 
 void BtServerMain() {
+    const StartLock lock;
+    if (!lock.Held()) {
+        qDebug() << "BT server not started:" << lock.Why().c_str();
+        return;
+    }
     platform::UserSegment marker(QStringLiteral("btserver"));
-    if (!platform::ProbeAndCreateSegment(marker, 1)) {
-        qDebug() << "BT server not started:" << marker.errorString();
+    if (IsBtServerServing()) {
+        qDebug() << "BT server not started: another BT server holds the marker";
         return;
     }
 
@@ -62,6 +161,15 @@ void BtServerMain() {
     qDebug() << "Ferrule.dll Init";
 
     const int port = StartStreamService(kFirstStreamPort, kLastStreamPort);
+    if (port == 0) {
+        // Published, an address it does not serve would send the players' requests to
+        // whoever listens there.
+        std::fprintf(stderr,
+                     "BT server not started: the stream server can listen on no loopback port "
+                     "(%d-%d and every port the system hands out are taken)\n",
+                     kFirstStreamPort, kLastStreamPort);
+        return;
+    }
 
     const QString btUrl = QString("http://127.0.0.1:%1/").arg(port);
     SetAppValue("bturl", btUrl);
@@ -69,17 +177,7 @@ void BtServerMain() {
     SharedMemoryWrite("bturl", btUrl.toUtf8());
 
     auto thread = std::make_unique<QMsgThread>();
-    // Once the pipe is gone ("quit" or a broken pipe) this process serves nobody: it ends,
-    // so that its marker does not keep the next player from starting a working BT server.
-    const auto quitWhenDone =
-        QObject::connect(thread.get(), &QThread::finished, QCoreApplication::instance(),
-                         &QCoreApplication::quit, Qt::QueuedConnection);
-    thread->start(QThread::InheritPriority);
-
-    QCoreApplication::exec();
-
-    // The loop has ended already; a quit queued by the stop below would end the next one.
-    QObject::disconnect(quitWhenDone);
+    ServePipe(*thread, marker);
     if (!thread->Stop(kPipeThreadStopMs)) {
         // A client connected but never sent its request, and the thread is still reading
         // it. The thread keeps using its object, so it is left to the process's end.

@@ -1,6 +1,7 @@
 #include "msg_thread.h"
 
 #include <QDebug>
+#include <chrono>
 
 #include "app_paths.h"
 #include "app_values.h"
@@ -32,19 +33,27 @@ bool QMsgThread::Stop(unsigned long timeoutMs) {
     return wait(timeoutMs);
 }
 
+bool QMsgThread::WaitForPipe(int timeoutMs) {
+    std::unique_lock<std::mutex> guard(m_pipeLock);
+    m_pipeMade.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                        [this] { return m_pipeState != PipeState::Making; });
+    return m_pipeState == PipeState::Made;
+}
+
+bool QMsgThread::SetPipe(std::unique_ptr<PipeServerHandle> pipe) {
+    std::lock_guard<std::mutex> guard(m_pipeLock);
+    const bool made = pipe && !m_stopping;
+    if (made) m_pipe = std::move(pipe);
+    m_pipeState = made ? PipeState::Made : PipeState::Failed;
+    m_pipeMade.notify_all();
+    return made;
+}
+
 void QMsgThread::run() {
-    PipeServerHandle* pipe = nullptr;
-    {
-        auto created = PipeServerHandle::Create(kBtServerPipeName);
-        if (!created) {
-            qDebug() << "pipe cannot be created";
-            return;
-        }
-        std::lock_guard<std::mutex> guard(m_pipeLock);
-        if (m_stopping) return;
-        m_pipe = std::move(created);
-        pipe = m_pipe.get();
-    }
+    auto created = PipeServerHandle::Create(kBtServerPipeName);
+    if (!created) qDebug() << "pipe cannot be created";
+    if (!SetPipe(std::move(created))) return;
+    PipeServerHandle* pipe = m_pipe.get();
 
     for (;;) {
         std::string request;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <climits>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +32,10 @@ public:
     // and waits up to `timeoutMs` for the thread. True when it is not running any more.
     bool Stop(unsigned long timeoutMs = ULONG_MAX);
 
+    // Waits up to `timeoutMs` until the started thread has made its pipe, or failed to. True
+    // when the pipe is there to take clients.
+    bool WaitForPipe(int timeoutMs);
+
 protected:
     void run() override;
 
@@ -40,7 +45,13 @@ private:
     WindowValues states;  // "win" text -> state text last set for that window
     HostPrograms hostPrograms;
 
-    std::mutex m_pipeLock;  // guards m_pipe and m_stopping against Stop() on another thread
+    enum class PipeState { Making, Made, Failed };
+    // Finishes the pipe's making: Made with `pipe`, Failed without.
+    bool SetPipe(std::unique_ptr<PipeServerHandle> pipe);
+
+    std::mutex m_pipeLock;  // guards the three below against Stop() on another thread
     std::unique_ptr<PipeServerHandle> m_pipe;
     bool m_stopping = false;
+    PipeState m_pipeState = PipeState::Making;
+    std::condition_variable m_pipeMade;
 };

@@ -100,6 +100,8 @@ private:
     // False when the play ended on the way (a page address too short to resolve).
     bool OpenByType();
     void OpenLocalFile();
+    // Opens a stream URL on the stream base, once the server there is seen to be this user's.
+    void OpenStream(const QString& streamUrl);
     // The "bturl:" value of a stream play, which also names its task.
     QString StreamSource() const;
     void PurgeCache();

@@ -18,6 +18,7 @@
 #include "http_server.h"
 #include "main_widget_calls.h"
 #include "named_objects.h"
+#include "own_servers.h"
 #include "page_resolve.h"
 #include "platform/regular_file.h"
 #include "play_request.h"
@@ -110,7 +111,7 @@ bool WidgetPlayerView::OpenByType() {
             items.sources = request_.value(QStringLiteral("sources")).toString();
             items.isPrivate = request_.value(QStringLiteral("private")).toString();
             items.crypt = request_.value(QStringLiteral("crypt")).toString();
-            engine_.Open(ResolvedStreamUrl(StreamBase(), items));
+            OpenStream(ResolvedStreamUrl(StreamBase(), items));
             break;
         }
         case 6:
@@ -121,10 +122,10 @@ bool WidgetPlayerView::OpenByType() {
             if (!TheHttpServer().Publish(requestUrl_))
                 qDebug().noquote() << "torrent file not published:" << requestUrl_;
             url_ = StreamSource();
-            engine_.Open(SourceStreamUrl(StreamBase(), url_));
+            OpenStream(SourceStreamUrl(StreamBase(), url_));
             break;
         case 9:
-            engine_.Open(SourceStreamUrl(StreamBase(), url_));
+            OpenStream(SourceStreamUrl(StreamBase(), url_));
             break;
         default:
             break;
@@ -151,6 +152,21 @@ void WidgetPlayerView::OpenLocalFile() {
     }
     qDebug().noquote() << "local file not played:" << url_ + ":" << file.Error().c_str();
     engine_.Open(QStringLiteral("#"));
+}
+
+void WidgetPlayerView::OpenStream(const QString& streamUrl) {
+    // The stream base is an address on loopback that any user can listen on once the BT server
+    // has left it. The request names what the user plays, and the answer would be shown as
+    // the user's own: the engine gets the address only while a server of this user's is there.
+    // Without a base (no BT server has answered yet) the engine fails on the address as it is.
+    const QString base = StreamBase();
+    QString reason;
+    if (!base.isEmpty() && !IsOwnLoopbackServer(QUrl(base), &reason)) {
+        qDebug().noquote() << "stream not played:" << reason;
+        engine_.Open(QStringLiteral("#"));
+        return;
+    }
+    engine_.Open(streamUrl);
 }
 
 void WidgetPlayerView::PurgeCache() {

@@ -1,11 +1,13 @@
 #include "browser_page.h"
 
+#include <QDebug>
 #include <QNetworkRequest>
 #include <QWebFrame>
 
 #include "app_values.h"
 #include "js_ext_obj.h"
 #include "named_objects.h"
+#include "own_servers.h"
 #include "web_page.h"
 
 BrowserPage::BrowserPage(QWidget* parent) : QWebView(parent) {
@@ -27,8 +29,20 @@ BrowserPage::~BrowserPage() {
 // The home page comes from the player's own file server, which answers a browser only for the
 // pages it serves itself: those name it as their Referer. So does this first load of them,
 // which no page made (a page can only ever name its own site).
+//
+// That server listens on loopback, where another user can listen on a port it did not get: the
+// page, which drives the player through its bridge, is loaded only from a server of this
+// user's.
 void BrowserPage::Home() {
     const QUrl url(AppValue(QStringLiteral("weburl")).toString());
+    QString reason;
+    if (!IsOwnLoopbackServer(url, &reason)) {
+        qDebug().noquote() << "home page not loaded:" << reason;
+        // It fails as a load from a server that does not answer fails, after this call.
+        QMetaObject::invokeMethod(
+            this, [this] { emit loadFinished(false); }, Qt::QueuedConnection);
+        return;
+    }
     QNetworkRequest request(url);
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         const QUrl site = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -104,21 +106,42 @@ struct Descriptor {
     int fd;
 };
 
-enum class DiagResult { Found, Missing, Unavailable };
+enum class DiagResult { Found, Missing, Unavailable, Pending };
 
-// Whether `message` describes the peer's socket of the connection local <- peer, still held
-// open by a process (a socket whose program has closed it keeps no owner worth trusting).
-bool IsPeerSocket(const inet_diag_msg& message, const Endpoint& local, const Endpoint& peer) {
-    return ntohs(message.id.idiag_sport) == peer.port &&
-           ntohs(message.id.idiag_dport) == local.port &&
-           DiagAddress(message.idiag_family, message.id.idiag_src) == peer.address &&
-           DiagAddress(message.idiag_family, message.id.idiag_dst) == local.address &&
-           message.idiag_inode != 0 && message.idiag_state != TCP_LISTEN;
+// Which end of the connection the socket looked up is: the client's, looked up by the server
+// that accepted it, or the server's, looked up by the client that connected.
+enum class FarEnd { Client, Server };
+
+// TCP states (linux/tcp_states.h) where the socket's owner means something else or nothing.
+constexpr std::uint8_t kSynReceived = 3, kTimeWait = 6, kListening = 10;
+
+enum class Match { No, Owned, Pending };
+
+// Whether a socket at `farAddress` talking to `localAddress` is the far end of the connection
+// local <-> far, and whether its owner can be trusted. A client's socket counts only while a
+// program holds it open (one that has closed it keeps no owner worth trusting). A server's
+// socket names its owner from the moment the handshake is done, before the server has
+// accepted it (it carries the listener's owner until then); until the handshake's last step
+// has reached it, the kernel holds only a request, whose owner it does not tell.
+Match MatchFarSocket(std::uint8_t state, bool heldOpen, FarEnd end) {
+    if (state == kListening) return Match::No;
+    if (end == FarEnd::Client) return heldOpen ? Match::Owned : Match::No;
+    if (state == kSynReceived) return Match::Pending;
+    return state == kTimeWait ? Match::No : Match::Owned;
+}
+
+Match MatchDiag(const inet_diag_msg& message, const Endpoint& local, const Endpoint& far,
+                FarEnd end) {
+    if (ntohs(message.id.idiag_sport) != far.port || ntohs(message.id.idiag_dport) != local.port ||
+        DiagAddress(message.idiag_family, message.id.idiag_src) != far.address ||
+        DiagAddress(message.idiag_family, message.id.idiag_dst) != local.address)
+        return Match::No;
+    return MatchFarSocket(message.idiag_state, message.idiag_inode != 0, end);
 }
 
 // Reads the kernel's answer to one lookup.
-DiagResult ReadDiagAnswer(int fd, const Endpoint& local, const Endpoint& peer, uid_t& owner,
-                          std::string& error) {
+DiagResult ReadDiagAnswer(int fd, const Endpoint& local, const Endpoint& far, FarEnd end,
+                          uid_t& owner, std::string& error) {
     pollfd ready{fd, POLLIN, 0};
     if (::poll(&ready, 1, kDiagAnswerMs) != 1) {
         error = "sock_diag gave no answer";
@@ -130,6 +153,7 @@ DiagResult ReadDiagAnswer(int fd, const Endpoint& local, const Endpoint& peer, u
         error = std::string("sock_diag: ") + std::strerror(got < 0 ? errno : EIO);
         return DiagResult::Unavailable;
     }
+    bool pending = false;
     int left = static_cast<int>(got);
     for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
          header = NLMSG_NEXT(header, left)) {
@@ -142,17 +166,24 @@ DiagResult ReadDiagAnswer(int fd, const Endpoint& local, const Endpoint& peer, u
             header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
             continue;
         const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        if (!IsPeerSocket(*message, local, peer)) continue;
+        const Match match = MatchDiag(*message, local, far, end);
+        if (match == Match::Pending) pending = true;
+        if (match != Match::Owned) continue;
         owner = message->idiag_uid;
         return DiagResult::Found;
     }
-    error = "sock_diag named no open socket at the peer's address";
+    if (pending) {
+        error = "the server's end of the connection is not made yet";
+        return DiagResult::Pending;
+    }
+    error = end == FarEnd::Client ? "sock_diag named no open socket at the peer's address"
+                                  : "sock_diag named no socket at the server's end";
     return DiagResult::Missing;
 }
 
-// Asks the kernel for the one socket at the peer's end: a cost that does not grow with the
+// Asks the kernel for the one socket at the far end: a cost that does not grow with the
 // machine's other connections.
-DiagResult OwnerByDiag(const Endpoint& local, const Endpoint& peer, uid_t& owner,
+DiagResult OwnerByDiag(const Endpoint& local, const Endpoint& far, FarEnd end, uid_t& owner,
                        std::string& error) {
     const Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (netlink.fd < 0) {
@@ -167,12 +198,12 @@ DiagResult OwnerByDiag(const Endpoint& local, const Endpoint& peer, uid_t& owner
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
     message.header.nlmsg_seq = 1;
-    message.request.sdiag_family = peer.ipv4 ? AF_INET : AF_INET6;
+    message.request.sdiag_family = far.ipv4 ? AF_INET : AF_INET6;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0u;
-    message.request.id.idiag_sport = htons(peer.port);
+    message.request.id.idiag_sport = htons(far.port);
     message.request.id.idiag_dport = htons(local.port);
-    PutDiagAddress(peer, message.request.id.idiag_src);
+    PutDiagAddress(far, message.request.id.idiag_src);
     PutDiagAddress(local, message.request.id.idiag_dst);
     message.request.id.idiag_cookie[0] = message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     sockaddr_nl kernel{};
@@ -182,7 +213,7 @@ DiagResult OwnerByDiag(const Endpoint& local, const Endpoint& peer, uid_t& owner
         error = std::string("sock_diag: ") + std::strerror(errno);
         return DiagResult::Unavailable;
     }
-    return ReadDiagAnswer(netlink.fd, local, peer, owner, error);
+    return ReadDiagAnswer(netlink.fd, local, far, end, owner, error);
 }
 
 std::uint32_t Ipv4Of(const Endpoint& endpoint) {
@@ -191,26 +222,114 @@ std::uint32_t Ipv4Of(const Endpoint& endpoint) {
     return ntohl(address);
 }
 
+bool IsTableAddress(const std::string& address, std::uint32_t ipv4) {
+    return address == SocketTableAddress(ipv4) || address == SocketTableMappedAddress(ipv4);
+}
+
+// The owners of the rows that are the far end of the connection local <-> far.
+std::vector<uid_t> FarOwners(const std::vector<SocketTableRow>& rows, std::uint32_t local,
+                             std::uint16_t localPort, std::uint32_t far, std::uint16_t farPort,
+                             FarEnd end, bool* pending = nullptr) {
+    std::vector<uid_t> owners;
+    for (const SocketTableRow& row : rows) {
+        if (row.localPort != farPort || row.remotePort != localPort ||
+            !IsTableAddress(row.localAddress, far) || !IsTableAddress(row.remoteAddress, local))
+            continue;
+        const Match match = MatchFarSocket(row.state, row.inode != 0, end);
+        if (match == Match::Owned) owners.push_back(row.uid);
+        if (match == Match::Pending && pending) *pending = true;
+    }
+    return owners;
+}
+
 // The same answer from the tables, for a kernel without sock_diag: a scan of every TCP socket.
-std::optional<uid_t> OwnerFromTables(const Endpoint& local, const Endpoint& peer,
-                                     std::string& error) {
-    if (!local.ipv4 || !peer.ipv4) {
+DiagResult OwnerFromTables(const Endpoint& local, const Endpoint& far, FarEnd end, uid_t& owner,
+                           std::string& error) {
+    if (!local.ipv4 || !far.ipv4) {
         error += "; the tables are read for IPv4 connections only";
-        return std::nullopt;
+        return DiagResult::Unavailable;
     }
     auto rows = ParseSocketTable(ReadSocketTable("/proc/net/tcp"));
     const auto rows6 = ParseSocketTable(ReadSocketTable("/proc/net/tcp6"));
     rows.insert(rows.end(), rows6.begin(), rows6.end());
-    const auto owners = TcpPeerOwners(rows, Ipv4Of(local), local.port, Ipv4Of(peer), peer.port);
+    bool pending = false;
+    const auto owners =
+        FarOwners(rows, Ipv4Of(local), local.port, Ipv4Of(far), far.port, end, &pending);
     if (owners.empty()) {
-        error += "; no open socket at the peer's address in /proc/net/tcp";
-        return std::nullopt;
+        error += "; no socket of an owner at the far end in /proc/net/tcp";
+        return pending ? DiagResult::Pending : DiagResult::Missing;
     }
     if (std::any_of(owners.begin(), owners.end(), [&](uid_t uid) { return uid != owners[0]; })) {
-        error += "; the peer's address is listed with several owners";
-        return std::nullopt;
+        error += "; the far end is listed with several owners";
+        return DiagResult::Missing;
     }
-    return owners[0];
+    owner = owners[0];
+    return DiagResult::Found;
+}
+
+DiagResult LookUpOwner(const Endpoint& local, const Endpoint& far, FarEnd end, uid_t& owner,
+                       std::string& error) {
+    const DiagResult result = OwnerByDiag(local, far, end, owner, error);
+    return result == DiagResult::Unavailable ? OwnerFromTables(local, far, end, owner, error)
+                                             : result;
+}
+
+// The owner of the far end's socket. A server's end that the kernel has not made yet (the
+// handshake's last step is on its way, which on loopback takes a moment at most) is looked
+// up again until it is there.
+std::optional<uid_t> OwnerOfFarEnd(const Endpoint& local, const Endpoint& far, FarEnd end,
+                                   std::string& error) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDiagAnswerMs);
+    for (;;) {
+        uid_t owner = 0;
+        error.clear();
+        switch (LookUpOwner(local, far, end, owner, error)) {
+            case DiagResult::Found:
+                return owner;
+            case DiagResult::Pending:
+                if (std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                return std::nullopt;
+            default:
+                return std::nullopt;
+        }
+    }
+}
+
+// Both ends of the connected socket `fd`.
+bool EndsOf(int fd, Endpoint& local, Endpoint& far, std::string& error) {
+    sockaddr_storage localAddress{}, farAddress{};
+    socklen_t localSize = sizeof localAddress, farSize = sizeof farAddress;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&localAddress), &localSize) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&farAddress), &farSize) != 0) {
+        error = std::string("not a connected socket: ") + std::strerror(errno);
+        return false;
+    }
+    if (!ToEndpoint(localAddress, local) || !ToEndpoint(farAddress, far)) {
+        error = "not an IP connection";
+        return false;
+    }
+    return true;
+}
+
+// A numeric IPv4 or IPv6 address and a port as an endpoint.
+bool NumericEndpoint(const std::string& address, std::uint16_t port, Endpoint& endpoint) {
+    sockaddr_storage storage{};
+    auto& in = reinterpret_cast<sockaddr_in&>(storage);
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+    if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) == 1) {
+        in.sin_family = AF_INET;
+        in.sin_port = htons(port);
+    } else if (::inet_pton(AF_INET6, address.c_str(), &in6.sin6_addr) == 1) {
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+    } else {
+        return false;
+    }
+    return ToEndpoint(storage, endpoint);
 }
 
 }  // namespace
@@ -235,6 +354,9 @@ std::vector<SocketTableRow> ParseSocketTable(const std::string& text) {
             queueColon == std::string::npos ||
             !ParseHex(queues.substr(queueColon + 1), receiveQueue))
             continue;
+        unsigned long stateValue = 0;
+        if (!ParseHex(state, stateValue) || stateValue > 0xFF) continue;
+        row.state = static_cast<std::uint8_t>(stateValue);
         row.receiveQueue = static_cast<std::uint32_t>(receiveQueue);
         row.uid = static_cast<uid_t>(uid);
         row.inode = inode;
@@ -263,46 +385,54 @@ std::string SocketTableMappedAddress(std::uint32_t hostOrder) {
 std::vector<uid_t> TcpPeerOwners(const std::vector<SocketTableRow>& rows, std::uint32_t local,
                                  std::uint16_t localPort, std::uint32_t peer,
                                  std::uint16_t peerPort) {
-    const auto is = [](const std::string& address, std::uint32_t ipv4) {
-        return address == SocketTableAddress(ipv4) || address == SocketTableMappedAddress(ipv4);
-    };
-    std::vector<uid_t> owners;
-    for (const SocketTableRow& row : rows)
-        if (row.localPort == peerPort && row.remotePort == localPort && row.inode != 0 &&
-            is(row.localAddress, peer) && is(row.remoteAddress, local))
-            owners.push_back(row.uid);
-    return owners;
+    return FarOwners(rows, local, localPort, peer, peerPort, FarEnd::Client);
+}
+
+std::vector<uid_t> TcpServerOwners(const std::vector<SocketTableRow>& rows, std::uint32_t local,
+                                   std::uint16_t localPort, std::uint32_t server,
+                                   std::uint16_t serverPort) {
+    return FarOwners(rows, local, localPort, server, serverPort, FarEnd::Server);
 }
 
 std::optional<uid_t> TcpPeerOwner(int fd, std::string& error) {
-    sockaddr_storage localAddress{}, peerAddress{};
-    socklen_t localSize = sizeof localAddress, peerSize = sizeof peerAddress;
     Endpoint local, peer;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&localAddress), &localSize) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peerAddress), &peerSize) != 0) {
-        error = std::string("not a connected socket: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!ToEndpoint(localAddress, local) || !ToEndpoint(peerAddress, peer)) {
-        error = "not an IP connection";
-        return std::nullopt;
-    }
-    uid_t owner = 0;
-    switch (OwnerByDiag(local, peer, owner, error)) {
-        case DiagResult::Found:
-            return owner;
-        case DiagResult::Missing:
-            return std::nullopt;
-        case DiagResult::Unavailable:
-            break;
-    }
-    return OwnerFromTables(local, peer, error);
+    if (!EndsOf(fd, local, peer, error)) return std::nullopt;
+    return OwnerOfFarEnd(local, peer, FarEnd::Client, error);
 }
 
 bool TcpPeerIsOwnUser(int fd) {
     std::string error;
     const std::optional<uid_t> owner = TcpPeerOwner(fd, error);
     return owner && *owner == ::geteuid();
+}
+
+std::optional<uid_t> TcpServerOwner(int fd, std::string& error) {
+    Endpoint local, server;
+    if (!EndsOf(fd, local, server, error)) return std::nullopt;
+    return OwnerOfFarEnd(local, server, FarEnd::Server, error);
+}
+
+std::optional<uid_t> TcpServerOwner(const std::string& localAddress, std::uint16_t localPort,
+                                    const std::string& serverAddress, std::uint16_t serverPort,
+                                    std::string& error) {
+    Endpoint local, server;
+    if (!NumericEndpoint(localAddress, localPort, local) ||
+        !NumericEndpoint(serverAddress, serverPort, server)) {
+        error = "not a numeric address: " + localAddress + " or " + serverAddress;
+        return std::nullopt;
+    }
+    return OwnerOfFarEnd(local, server, FarEnd::Server, error);
+}
+
+bool IsLoopbackAddress(const std::string& address) {
+    Endpoint endpoint;
+    if (!NumericEndpoint(address, 0, endpoint)) return false;
+    static const std::array<unsigned char, 16> kIpv6Loopback = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0, 0, 0, 0, 0, 0, 0, 1};
+    const bool mapped = std::all_of(endpoint.address.begin(), endpoint.address.begin() + 10,
+                                    [](unsigned char byte) { return byte == 0; }) &&
+                        endpoint.address[10] == 0xFF && endpoint.address[11] == 0xFF;
+    return endpoint.address == kIpv6Loopback || (mapped && endpoint.address[12] == 127);
 }
 
 }  // namespace platform

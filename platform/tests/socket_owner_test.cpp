@@ -9,6 +9,7 @@
 
 #include <future>
 
+#include "testsupport/foreign_listener.h"
 #include "testsupport/other_user.h"
 
 using namespace platform;
@@ -60,6 +61,42 @@ TEST(SocketTable, RowsOfBothTablesNameThePeerOfAConnectionWhileItIsOpen) {
     EXPECT_TRUE(TcpPeerOwners(rows, kLoopback, 8080, 0x7F000002, 0xD431).empty());
 }
 
+TEST(SocketTable, TheServersEndOfAConnectionNamesItsOwnerOnceTheHandshakeIsDone) {
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n"
+        // the listener, and the server's end of four connections to it
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1001 0 11\n"
+        "   1: 0100007F:1F90 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1001 0 12\n"
+        "   2: 0100007F:1F90 0100007F:D432 01 00000000:00000000 00:00000000 00000000  1001 0 0\n"
+        "   3: 0100007F:1F90 0100007F:D433 03 00000000:00000000 00:00000000 00000000  1001 0 0\n"
+        "   4: 0100007F:1F90 0100007F:D434 06 00000000:00000000 00:00000000 00000000     0 0 0\n";
+    const auto rows = ParseSocketTable(table);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].state, 10);
+    const struct {
+        std::uint16_t clientPort;
+        std::vector<uid_t> owners;
+    } cases[] = {
+        {0xD431, {1001}},  // accepted
+        {0xD432, {1001}},  // not accepted yet: the listener's owner
+        {0xD433, {}},      // the handshake's last step has not come: a request, no owner
+        {0xD434, {}},      // gone: nobody's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clientPort);
+        EXPECT_EQ(TcpServerOwners(rows, kLoopback, c.clientPort, kLoopback, 8080), c.owners);
+    }
+    EXPECT_TRUE(TcpServerOwners(rows, kLoopback, 0xD431, kLoopback, 8081).empty());
+}
+
+TEST(SocketTable, LoopbackAddressesAreTold) {
+    for (const char* address : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(IsLoopbackAddress(address)) << address;
+    for (const char* address : {"10.0.0.1", "::", "::2", "::ffff:10.0.0.1", "localhost", ""})
+        EXPECT_FALSE(IsLoopbackAddress(address)) << address;
+}
+
 // A listener on 127.0.0.1 at a port of its own.
 class Listener {
 public:
@@ -87,18 +124,23 @@ private:
     int port_ = 0;
 };
 
-// The peer's owner as the tables tell it (what a kernel without sock_diag leaves).
-std::vector<uid_t> OwnersInTables(int accepted) {
-    sockaddr_in local{}, peer{};
+using TableLookup = std::vector<uid_t> (*)(const std::vector<SocketTableRow>&, std::uint32_t,
+                                           std::uint16_t, std::uint32_t, std::uint16_t);
+
+// The far end's owner as the tables tell it (what a kernel without sock_diag leaves), for the
+// connected socket `fd`: TcpPeerOwners for a server's accepted socket, TcpServerOwners for a
+// client's.
+std::vector<uid_t> OwnersInTables(int fd, TableLookup lookup = TcpPeerOwners) {
+    sockaddr_in local{}, far{};
     socklen_t size = sizeof local;
-    ::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &size);
-    size = sizeof peer;
-    ::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+    size = sizeof far;
+    ::getpeername(fd, reinterpret_cast<sockaddr*>(&far), &size);
     auto rows = ParseSocketTable(ReadSocketTable("/proc/net/tcp"));
     const auto rows6 = ParseSocketTable(ReadSocketTable("/proc/net/tcp6"));
     rows.insert(rows.end(), rows6.begin(), rows6.end());
-    return TcpPeerOwners(rows, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port),
-                         ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port));
+    return lookup(rows, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port),
+                  ntohl(far.sin_addr.s_addr), ntohs(far.sin_port));
 }
 
 TEST(SocketOwner, APeerOfThisUserIsOursAndAListenerHasNoPeer) {
@@ -120,6 +162,74 @@ TEST(SocketOwner, APeerOfThisUserIsOursAndAListenerHasNoPeer) {
     EXPECT_FALSE(TcpPeerOwner(listener.fd(), error));
     EXPECT_FALSE(error.empty());
     ::close(accepted);
+    ::close(client);
+}
+
+int ConnectTo(int port) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return client;
+    ::close(client);
+    return -1;
+}
+
+TEST(ServerOwner, AServerOfThisUserIsOursBeforeAndAfterItAccepts) {
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    const int client = ConnectTo(listener.port());
+    ASSERT_GE(client, 0);
+    std::string error;
+    EXPECT_EQ(TcpServerOwner(client, error), std::optional<uid_t>(::geteuid())) << error;
+    EXPECT_EQ(OwnersInTables(client, TcpServerOwners), std::vector<uid_t>{::geteuid()});
+    const int accepted = listener.Accept();
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(TcpServerOwner(client, error), std::optional<uid_t>(::geteuid())) << error;
+    EXPECT_EQ(
+        ConnectedServerOwner("127.0.0.1", static_cast<std::uint16_t>(listener.port()), 5000, error),
+        std::optional<uid_t>(::geteuid()))
+        << error;
+    ::close(accepted);
+    ::close(client);
+}
+
+TEST(ServerOwner, APortNobodyListensOnHasNoOwner) {
+    int port = 0;
+    {
+        Listener gone;
+        port = gone.port();
+    }
+    ASSERT_GT(port, 0);
+    std::string error;
+    EXPECT_EQ(ConnectedServerOwner("127.0.0.1", static_cast<std::uint16_t>(port), 5000, error),
+              std::nullopt);
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_EQ(ConnectedServerOwner("localhost", static_cast<std::uint16_t>(port), 5000, error),
+              std::nullopt);
+    EXPECT_NE(error.find("numeric"), std::string::npos) << error;
+}
+
+TEST(ServerOwner, AListenerOfAnotherUserIsNamedAsTheirsAndGetsNoByte) {
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to act as another user";
+    testsupport::ForeignListener foreign(testsupport::kOtherUserId, 0, "HTTP/1.1 200 OK\r\n\r\n");
+    ASSERT_GT(foreign.Port(), 0);
+    std::string error;
+    EXPECT_EQ(
+        ConnectedServerOwner("127.0.0.1", static_cast<std::uint16_t>(foreign.Port()), 5000, error),
+        std::optional<uid_t>(testsupport::kOtherUserId))
+        << error;
+    // The listener saw a connection come and go, and not one byte of it.
+    EXPECT_EQ(foreign.Events(1), "ac");
+
+    const int client = ConnectTo(foreign.Port());
+    ASSERT_GE(client, 0);
+    EXPECT_EQ(TcpServerOwner(client, error), std::optional<uid_t>(testsupport::kOtherUserId))
+        << error;
+    EXPECT_EQ(OwnersInTables(client, TcpServerOwners),
+              std::vector<uid_t>{testsupport::kOtherUserId});
     ::close(client);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSharedMemory>
 #include <QTcpServer>
@@ -36,7 +37,13 @@ int FreePortPair() {
     return 0;
 }
 
-TEST(ProbeStreamPortTest, TakesTheFirstFreePortAndTheLastWhenNoneIsFree) {
+// Whether 127.0.0.1:`port` can be listened on now.
+bool PortFree(int port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
+}
+
+TEST(ProbeStreamPortTest, TakesTheFirstFreePortAndAFreeOneOutsideTheRangeWhenNoneIsFree) {
     const int first = FreePortPair();
     ASSERT_NE(first, 0);
     EXPECT_EQ(ProbeStreamPort(first, first + 1), first);
@@ -45,7 +52,11 @@ TEST(ProbeStreamPortTest, TakesTheFirstFreePortAndTheLastWhenNoneIsFree) {
     EXPECT_EQ(ProbeStreamPort(first, first + 1), first + 1);
     QTcpServer busySecond;
     ASSERT_TRUE(busySecond.listen(QHostAddress::LocalHost, static_cast<quint16>(first + 1)));
-    EXPECT_EQ(ProbeStreamPort(first, first + 1), first + 1);
+    // Never the taken last port, as if the range had to end there: one that can be served.
+    const int other = ProbeStreamPort(first, first + 1);
+    EXPECT_NE(other, first);
+    EXPECT_NE(other, first + 1);
+    EXPECT_TRUE(PortFree(other)) << other;
     // The probe does not keep the port it found.
     busyFirst.close();
     EXPECT_EQ(ProbeStreamPort(first, first + 1), first);
@@ -119,6 +130,24 @@ TEST_F(BtServerRoutineTest, APortTakenBetweenTheProbeAndTheServiceStartIsPassedO
     EXPECT_EQ(published.toStdString(), url);
 }
 
+TEST_F(BtServerRoutineTest, AServiceWhoseWholeRangeIsTakenServesOnAPortOutsideIt) {
+    const int first = FreePortPair();
+    ASSERT_NE(first, 0);
+    QTcpServer busyFirst, busySecond;
+    ASSERT_TRUE(busyFirst.listen(QHostAddress::LocalHost, static_cast<quint16>(first)));
+    ASSERT_TRUE(busySecond.listen(QHostAddress::LocalHost, static_cast<quint16>(first + 1)));
+    ASSERT_TRUE(LoadStreamingLibrary(AppFilePath("Ferrule.dll")));
+
+    const int port = StartStreamService(first, first + 1);
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, first);
+    EXPECT_NE(port, first + 1);
+    // The service was started once, on that port, and nowhere else.
+    const QStringList init = FakeCalls().filter("init ");
+    ASSERT_EQ(init.size(), 1) << FakeCalls().join('|').toStdString();
+    EXPECT_EQ(init[0].section(' ', 1, 1).toInt(), port);
+}
+
 TEST_F(BtServerRoutineTest, ReturnsAtOnceWhileAnotherBtServerHoldsTheMarker) {
     platform::UserSegment other(QStringLiteral("btserver"));
     ASSERT_TRUE(platform::ProbeAndCreateSegment(other, 1));
@@ -181,6 +210,28 @@ TEST_F(BtServerProgramTest, WithoutTheStreamingLibraryNoPipeIsServed) {
     EXPECT_TRUE(server.WaitForEnd());
     EXPECT_EQ(PipeRequest("bturl::"), "<no reply>");
     EXPECT_FALSE(IsBtServerRunning());
+}
+
+TEST_F(BtServerProgramTest, AStreamServerThatListensNowhereEndsTheBtServerWithoutTheMarker) {
+    // Every start of the service fails, as when another user holds every port.
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_FAKE_FERRULE_REFUSE_INITS", "100000");
+    server.setProcessEnvironment(environment);
+    server.start(QString::fromStdString(bin + "/orvane"), {"-startbt"});
+    ASSERT_TRUE(server.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(server.readAllStandardError());
+    EXPECT_TRUE(
+        errors.contains("BT server not started: the stream server can listen on no "
+                        "loopback port"))
+        << errors.toStdString();
+    // It published nothing, serves no pipe, and a player's next start can try again.
+    EXPECT_FALSE(errors.contains("ZP2PInitServer")) << errors.toStdString();
+    EXPECT_EQ(PipeRequest("bturl::"), "<no reply>");
+    EXPECT_FALSE(IsBtServerRunning());
+    BtServerProcess next(bin);
+    EXPECT_NE(WaitForBtServer(), "<no reply>");
+    EXPECT_TRUE(IsBtServerServing());
 }
 
 TEST_F(BtServerProgramTest, TheStreamServerTakesTheNextPortWhenTheFirstIsBusy) {

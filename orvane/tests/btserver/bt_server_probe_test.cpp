@@ -57,7 +57,11 @@ TEST_F(BtServerTest, StartsTheDesktopProgramWhichThenCountsAsRunning) {
     EXPECT_FALSE(IsBtServerRunning());
     EXPECT_FALSE(IsBtServerRunning());  // the probe let the segment go again
 
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_TRUE(StartBtServer());
+    // The start waits until the new server holds its marker, at most its second.
+    EXPECT_TRUE(IsBtServerServing() || clock.elapsed() >= kBtServerStartMs);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Record().size() >= 3; }));
     const QStringList lines = Record();
     started = lines[0].toInt();

@@ -219,3 +219,14 @@ quint16 FreeUdpPort() {
     socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
     return socket.localPort();
 }
+
+QProcessEnvironment TestUserEnvironment(const std::string& folder) {
+    const QString base = QString::fromStdString(folder) + '/';
+    QProcessEnvironment environment;
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        environment.insert(variable, base + variable);
+    environment.insert("ORVANE_PLAY_REPORT", base + "shot.png");
+    environment.insert("ORVANE_PLAY_REPORT_SECONDS", "3600");
+    environment.insert("ORVANE_HAND_OFF_PORT", QString::number(FreeUdpPort()));
+    return environment;
+}

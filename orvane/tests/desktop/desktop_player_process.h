@@ -50,6 +50,14 @@ private:
     int next_ = 0;  // the first line WaitForLine has not passed yet
 };
 
+// In a test: waits (DesktopPlayerProcess::WaitForLine) for a line of `player` matching
+// `pattern`, and fails with all the player printed when none comes.
+#define ASSERT_LINE(player, pattern)                                         \
+    ASSERT_TRUE((player).WaitForLine(pattern))                               \
+        << "no line matching " << QString(pattern).toStdString() << " in:\n" \
+        << (player).Output().toStdString() << "\nerrors:\n"                  \
+        << (player).ErrorTail().toStdString()
+
 // The processes running <bin>/orvane -startbt.
 std::vector<pid_t> BtServersOf(const std::string& bin);
 // Kills `pid` with SIGKILL and waits (bounded) until it is gone. True when gone.
@@ -72,3 +80,9 @@ bool DisplayShowsColourfulPicture();
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 quint16 FreeUdpPort();
+
+// What a player of a user of the test's own is started with: the data, configuration and cache
+// folders in `folder` (empty at first: settings, registry and the stream cache start empty),
+// the play report on with its screenshot there (the test decides when a player ends), and a
+// hand-off port of its own (players of other tests may run beside it).
+QProcessEnvironment TestUserEnvironment(const std::string& folder);

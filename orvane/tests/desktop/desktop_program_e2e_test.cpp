@@ -48,14 +48,7 @@ protected:
         QDir().mkpath(QString::fromStdString(temp.file("media")));
         // As the program sees it from inside the folder.
         media_ = QFileInfo(QString::fromStdString(temp.file("media"))).canonicalFilePath();
-        // A user of its own: settings, registry and the stream cache start empty. The hand-off
-        // port is the test's own, since players of other tests may run beside it.
-        for (const char* folder : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment_.insert(folder, QString::fromStdString(temp.file(folder)));
-        environment_.insert("ORVANE_PLAY_REPORT", QString::fromStdString(temp.file("shot.png")));
-        // The test decides when a player ends.
-        environment_.insert("ORVANE_PLAY_REPORT_SECONDS", "3600");
-        environment_.insert("ORVANE_HAND_OFF_PORT", QString::number(FreeUdpPort()));
+        environment_ = TestUserEnvironment(temp.path());
     }
     void TearDown() override {
         // The BT server outlives the players that started it.
@@ -105,12 +98,6 @@ protected:
     QString media_;
     QProcessEnvironment environment_;
 };
-
-#define ASSERT_LINE(player, pattern)                                         \
-    ASSERT_TRUE((player).WaitForLine(pattern))                               \
-        << "no line matching " << QString(pattern).toStdString() << " in:\n" \
-        << (player).Output().toStdString() << "\nerrors:\n"                  \
-        << (player).ErrorTail().toStdString()
 
 TEST_F(DesktopProgramE2ETest, AFilePlaysItsMovingPictureWithTheTimeAdvancingAndEndsOnTheMainPage) {
     // Long enough that the once-a-second position shows it advancing on a loaded machine.

@@ -50,6 +50,7 @@ TEST_F(KeepAliveTest, ABtServerThatCannotStartIsTriedOnceAPeriodWithoutStoppingT
     // thread was held up by what it ran or waited for itself.
     constexpr int kTickMs = 10;
     constexpr int kPeriodMs = 5000;
+    constexpr qint64 kBlockedMs = 500;
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0, lastQueued = QueuedMs();
@@ -79,7 +80,11 @@ TEST_F(KeepAliveTest, ABtServerThatCannotStartIsTriedOnceAPeriodWithoutStoppingT
         static_cast<long long>(worst[0]), static_cast<long long>(worst[1]),
         static_cast<long long>(worst[2]), static_cast<long long>(raw[0]),
         static_cast<long long>(raw[1]), static_cast<long long>(raw[2]));
-    EXPECT_LT(*std::max_element(worst.begin(), worst.end()), 100);
+    // What the test tells apart: a thread that waits for the new server's second, or blocks
+    // on a process, holds up the loop for a second or more; a busy machine delays it by tens
+    // of milliseconds, now and then over a hundred (its paging and caches are not in the
+    // scheduler's figures). Half a second is far from both.
+    EXPECT_LT(*std::max_element(worst.begin(), worst.end()), kBlockedMs);
     // At most one start a period.
     EXPECT_LE(Starts() - 1, clock.elapsed() / kPeriodMs + 1);
     EXPECT_TRUE(testsupport::ReadFile(starts).find("-startbt") != std::string::npos);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTcpServer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "player_controller.h"
 #include "player_view_event_pump.h"
 #include "scoped_app_directory.h"
+#include "testsupport/foreign_listener.h"
+#include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
 #include "webservice_process.h"
 #include "widget_player_view.h"
@@ -30,8 +33,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-const QString kStreamBase = QStringLiteral("http://127.0.0.1:17766/");
 
 class MainStandIn : public QObject {
     Q_OBJECT
@@ -65,6 +66,10 @@ protected:
         SetEngineFolder(QStringLiteral(ORVANE_FAKE_ENGINE_DIR));
         SetMainWidgetStandInForTesting(&main_);
         RegisterNamedObject(QStringLiteral("PlayerRecords"), &records_);
+        // The stream base is looked at before the engine gets a stream: a listener of this
+        // user's stands for the BT server's stream server.
+        ASSERT_TRUE(streamServer_.listen(QHostAddress::LocalHost));
+        kStreamBase = QStringLiteral("http://127.0.0.1:%1/").arg(streamServer_.serverPort());
         SetAppValue("bturl", kStreamBase);
         SetAppValue("btroot", QStringLiteral("http://127.0.0.1:9001/btroot/"));
         view_ = std::make_unique<WidgetPlayerView>();
@@ -109,6 +114,8 @@ protected:
 
     testsupport::TempDir dir_;
     ScopedAppDirectory app_{dir_.file("bin")};
+    QTcpServer streamServer_;
+    QString kStreamBase;
     MainStandIn main_;
     RecordsStandIn records_;
     PlayerController bar_;
@@ -174,6 +181,41 @@ TEST_F(PlayerViewPlayTest, EachKindOfRequestOpensItsOwnTextWithTheSixSettings) {
     EXPECT_EQ(records_.calls.mid(0, 2),
               (QStringList{"StopRecord", "StartRecord 6 " + local + " 1500 t"}));
     EXPECT_TRUE(records_.calls.contains("StartRecord 8 " + torrent + " 1500 t"));
+}
+
+TEST_F(PlayerViewPlayTest, AStreamBaseThatIsNotThisUsersServerNeverReachesTheEngine) {
+    static QStringList refusals;
+    refusals.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.startsWith("stream not played:")) refusals << text;
+        });
+    const QString magnet = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef");
+    const QVariantMap plays[] = {Request(3, magnet), Request(9, magnet)};
+    // Nobody listens where the BT server did.
+    streamServer_.close();
+    for (const QVariantMap& play : plays) EXPECT_EQ(PlayCalls(play), Opened("#"));
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].contains("refused")) << refusals[0].toStdString();
+
+    // Another user listens there, ready with an answer of its own: each play fails the way
+    // a failed open does, and not one byte of a request reaches that user.
+    if (!testsupport::CanActAsOtherUsers()) {
+        qInstallMessageHandler(previous);
+        GTEST_SKIP() << "needs root to listen as another user";
+    }
+    testsupport::ForeignListener other(testsupport::kOtherUserId, 0,
+                                       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nvideo");
+    ASSERT_GT(other.Port(), 0);
+    SetAppValue("bturl", QStringLiteral("http://127.0.0.1:%1/").arg(other.Port()));
+    refusals.clear();
+    for (const QVariantMap& play : plays) EXPECT_EQ(PlayCalls(play), Opened("#"));
+    EXPECT_EQ(other.Events(2), "aacc");
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].contains(
+        QStringLiteral("is another user's (uid %1)").arg(testsupport::kOtherUserId)))
+        << refusals[0].toStdString();
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(PlayerViewPlayTest, AStopOrTheNextPlayLeavesNoTimeOfThePlayBefore) {

@@ -14,6 +14,8 @@
 #include "local_rewrite.h"
 #include "main_widget_fixture.h"
 #include "named_objects.h"
+#include "testsupport/foreign_listener.h"
+#include "testsupport/other_user.h"
 #include "web_page.h"
 
 namespace {
@@ -137,6 +139,28 @@ TEST_F(WebPagesTest, HomePageViewCarriesTheBridgeAndHearsThePlayState) {
     EXPECT_FALSE(page.IsCaptionTouched(5, 10));
 }
 
+// The home page drives the player through its bridge: it never comes from a port that another
+// user listens on (one the player's file server did not get, or left).
+TEST_F(WebPagesTest, HomePageViewLoadsNothingFromAnotherUsersServer) {
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to listen as another user";
+    testsupport::ForeignListener other(
+        testsupport::kOtherUserId, 0,
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 6\r\n\r\n<p>x</p>");
+    ASSERT_GT(other.Port(), 0);
+    SetAppValue("weburl", QString("http://127.0.0.1:%1/index.html").arg(other.Port()));
+    BrowserPage page;
+    QSignalSpy started(&page, &QWebView::loadStarted);
+    QSignalSpy finished(&page, &QWebView::loadFinished);
+    // The look made one connection and sent nothing on it; no load follows, and the page
+    // fails as one whose server does not answer.
+    EXPECT_EQ(other.Events(1), "ac");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.takeFirst(), QVariantList{false});
+    EXPECT_TRUE(page.page()->mainFrame()->requestedUrl().isEmpty());
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(other.Events(), "ac");
+}
+
 TEST(LocalRewriteTest, RelativeValuesBecomeFileUrlsBesideTheLibrary) {
     const QString app = QUrl::fromLocalFile(AppFilePath("img/a.png")).toString();
     EXPECT_TRUE(app.startsWith("file:///"));
@@ -160,7 +184,15 @@ TEST_F(WebPagesTest, HomePageViewMayGoWhileItsPageIsLoading) {
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     SetAppValue("weburl", QString("http://127.0.0.1:%1/index.html").arg(silent.serverPort()));
     auto page = std::make_unique<BrowserPage>();
-    ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }));
+    // The first connection only looks whose server it is; the page's load makes the second.
+    int connections = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        while (silent.hasPendingConnections()) {
+            silent.nextPendingConnection();  // kept open, a child of the server
+            ++connections;
+        }
+        return connections >= 2;
+    }));
     page.reset();
     EXPECT_EQ(FindNamedObject("BrowserPage"), nullptr);
 }
