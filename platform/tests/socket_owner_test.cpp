@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 
 #include "testsupport/foreign_listener.h"
@@ -129,7 +130,8 @@ using TableLookup = std::vector<uid_t> (*)(const std::vector<SocketTableRow>&, s
 
 // The far end's owner as the tables tell it (what a kernel without sock_diag leaves), for the
 // connected socket `fd`: TcpPeerOwners for a server's accepted socket, TcpServerOwners for a
-// client's.
+// client's. Each owner once: the kernel writes the tables a chunk per read, so a socket can be
+// listed twice when other sockets come and go in between (the lookup takes one owner alike).
 std::vector<uid_t> OwnersInTables(int fd, TableLookup lookup = TcpPeerOwners) {
     sockaddr_in local{}, far{};
     socklen_t size = sizeof local;
@@ -139,8 +141,11 @@ std::vector<uid_t> OwnersInTables(int fd, TableLookup lookup = TcpPeerOwners) {
     auto rows = ParseSocketTable(ReadSocketTable("/proc/net/tcp"));
     const auto rows6 = ParseSocketTable(ReadSocketTable("/proc/net/tcp6"));
     rows.insert(rows.end(), rows6.begin(), rows6.end());
-    return lookup(rows, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port),
-                  ntohl(far.sin_addr.s_addr), ntohs(far.sin_port));
+    std::vector<uid_t> owners = lookup(rows, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port),
+                                       ntohl(far.sin_addr.s_addr), ntohs(far.sin_port));
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    return owners;
 }
 
 TEST(SocketOwner, APeerOfThisUserIsOursAndAListenerHasNoPeer) {
