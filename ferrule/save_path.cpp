@@ -26,10 +26,12 @@ bool InStreamCache(const std::string& path) {
     return platform::FolderGuard(platform::UserFilePath("MediaData")).Covers(path);
 }
 
-// A folder that no other user can change, made when missing (0700 for the levels made).
-bool MakeUsersOwn(const std::string& folder, std::string* why) {
+// A folder that no other user can change, made when missing (0700 for the levels made). Only
+// the default folder, which is the system's own, is made private when others may read it: a
+// folder the user chose keeps the modes the user gave it.
+bool MakeUsersOwn(const std::string& folder, bool tighten, std::string* why) {
     return platform::MakeOwnFolder(platform::ToNativeSeparators(folder),
-                                   platform::OwnFolderRule::OwnerOnly, true, why);
+                                   platform::OwnFolderRule::OwnerOnly, tighten, why);
 }
 
 }  // namespace
@@ -62,20 +64,20 @@ std::string GetDefaultSavePath() {
     if (cache.empty()) return {};
     const std::string folder = cache + "/" + kMediaFolderName;
     std::string why;
-    if (!MakeUsersOwn(folder, &why))
+    if (!MakeUsersOwn(folder, true, &why))
         std::fprintf(stderr, "Ferrule: no media folder of the user's own: %s\n", why.c_str());
     return folder;
 }
 
 std::string SaveFolderForTask(const std::string& configured) {
     std::string why;
-    if (!configured.empty() && !InStreamCache(configured) && MakeUsersOwn(configured, &why))
+    if (!configured.empty() && !InStreamCache(configured) && MakeUsersOwn(configured, false, &why))
         return configured;
     if (!configured.empty())
         std::fprintf(stderr, "Ferrule: the media folder %s is not used (%s); the default one is\n",
                      configured.c_str(), why.empty() ? "it lies in the stream cache" : why.c_str());
     const std::string fallback = GetDefaultSavePath();
-    if (!fallback.empty() && !InStreamCache(fallback) && MakeUsersOwn(fallback, &why))
+    if (!fallback.empty() && !InStreamCache(fallback) && MakeUsersOwn(fallback, true, &why))
         return fallback;
     std::fprintf(stderr, "Ferrule: no media folder to save in\n");
     return {};

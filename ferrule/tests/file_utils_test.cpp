@@ -133,6 +133,9 @@ TEST(SavePath, ATaskSavesOnlyInAFolderOfTheUsersOwn) {
     const std::string fallback = dir.file("cache/orvane/");
     ASSERT_EQ(CreateDirectoryPath(dir.file("shared")), kResultOk);
     ::chmod(dir.file("shared").c_str(), 0777);
+    // A folder the user chose for everyone to read keeps that mode.
+    ASSERT_EQ(CreateDirectoryPath(dir.file("mine")), kResultOk);
+    ::chmod(dir.file("mine").c_str(), 0755);
     const struct {
         std::string configured;
         std::string chosen;
@@ -160,6 +163,9 @@ TEST(SavePath, ATaskSavesOnlyInAFolderOfTheUsersOwn) {
         struct stat st {};
         EXPECT_EQ(::stat(row.chosen.c_str(), &st), 0);
     }
+    struct stat mine {};
+    ASSERT_EQ(::stat(dir.file("mine").c_str(), &mine), 0);
+    EXPECT_EQ(mine.st_mode & 0777, 0755u);
 }
 
 TEST(SavePath, DiskSpaceOfAFolder) {

@@ -83,6 +83,9 @@ QString CacheSavePath(const QString& subPath) {
         if (IsUsableFolder(saved, &why)) return PathJoin(saved, subPath);
         qDebug() << "the media folder" << saved << "is not used:" << QString::fromStdString(why)
                  << "- the default one is";
+        // The user's choice stays recorded: the folder may be made private again.
+        const QString folder = DefaultCacheFolder();
+        return folder.isEmpty() ? QString() : PathJoin(folder, subPath);
     }
     // The folder is what gets recorded, not the caller's path below it.
     const QString folder = DefaultCacheFolder();

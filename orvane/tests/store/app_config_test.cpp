@@ -149,7 +149,7 @@ TEST_F(ConfigTest, AFolderOthersCanChangeIsNotUsedAndADebugLineSaysSo) {
         testsupport::WriteFile(user.Config("path.ini"), "[AppSetting]\nsavePath=" + folder + "\n");
         const DebugOutput output;
         EXPECT_EQ(CacheSavePath(""), QString::fromStdString(user.Cache()));
-        EXPECT_EQ(SavedPath(), user.Cache());
+        EXPECT_EQ(SavedPath(), folder);  // the user's choice is kept, only not used
         const QStringList said = output.With("is not used");
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said.first().contains(QString::fromStdString(folder)))
