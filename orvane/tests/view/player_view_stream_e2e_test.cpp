@@ -160,9 +160,8 @@ TEST_F(PlayerViewStreamE2ETest, ATorrentFileAndAMagnetPlayAsStreamsWithTheirTask
         EXPECT_GT(shown.fastestSpeed, 0);
         EXPECT_LT(shown.fastestSpeed, 100);
         EXPECT_TRUE(shown.speedGoneWhileOpen);
-        ASSERT_FALSE(shown.ranges.isEmpty());
-        EXPECT_LT(shown.ranges.first().first, 0.2f);
-        EXPECT_GT(shown.ranges.last().second, 0.8f);
+        // The whole download, painted from the start of the bar to its end.
+        EXPECT_EQ(shown.ranges, (BufferRanges{{0.0f, 1.0f}}));
     }
 }
 
