@@ -138,6 +138,4 @@ void AdWindow::timerEvent(QTimerEvent* event) {
 
 void AdWindow::JavaScriptWindowObjectCleared() { AddJsExtObj(view_->page()->mainFrame()); }
 
-void AdWindow::LinkClicked(QUrl url) {
-    JsExtObjInstance()->OpenWindowFor(view_->page(), url.toString());
-}
+void AdWindow::LinkClicked(QUrl url) { JsExtObjInstance()->OpenWindow(url.toString()); }

@@ -55,12 +55,12 @@ QWebPage* _WebPage::createWindow(WebWindowType) {
                  << "hidden windows still wait for their first address";
         return nullptr;
     }
-    auto* view = new _WebView(qobject_cast<QWidget*>(parent()), this);
+    auto* view = new _WebView(qobject_cast<QWidget*>(parent()));
     view->hide();
     return view->page();
 }
 
-_WebView::_WebView(QWidget* parent, QWebPage* opener) : QWebView(parent), opener_(opener) {
+_WebView::_WebView(QWidget* parent) : QWebView(parent) {
     ++g_hiddenWindows;
     setAttribute(Qt::WA_DeleteOnClose);
     setPage(new NewWindowPage(this));
@@ -79,7 +79,7 @@ void _WebView::urlChanged(QUrl url) {
     if (handedOn_) return;
     handedOn_ = true;
     qDebug() << "new window for" << url.toString();
-    OpenInBrowserFor(opener_ ? static_cast<QObject*>(opener_.data()) : this, url.toString());
+    OpenInBrowserFromPage(url.toString());
     close();
 }
 

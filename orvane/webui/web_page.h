@@ -1,9 +1,8 @@
 // Pages of the player that show remote content, and what becomes of the new windows their
 // scripts and links ask for: a new window never appears inside the player; its first address
-// goes to the user's browser instead (web addresses only, at most one a second from a page).
+// goes to the user's browser instead (web addresses only, at most one a second from all pages).
 #pragma once
 
-#include <QPointer>
 #include <QUrl>
 #include <QWebPage>
 #include <QWebView>
@@ -37,8 +36,7 @@ public:
     static constexpr int kMaxHiddenWindows = 8;
     static constexpr int kFirstNavigationMs = 5000;
 
-    // `opener`: the page whose new window this is; the browser starts count against it.
-    explicit _WebView(QWidget* parent = nullptr, QWebPage* opener = nullptr);
+    explicit _WebView(QWidget* parent = nullptr);
     ~_WebView() override;
 
     // The views that exist now, in the whole process.
@@ -53,5 +51,4 @@ protected:
 
 private:
     bool handedOn_ = false;
-    QPointer<QWebPage> opener_;
 };

@@ -169,10 +169,11 @@ TEST_F(AdWindowsTest, LinksAndNewWindowsGoToTheBrowserAsWebAddressesOnly) {
         EXPECT_FALSE(View(ad)->page()->settings()->testAttribute(QWebSettings::PluginsEnabled));
     }
     const QUrl trayPage = View(tray)->url();
+    // Pages start the browser at most once a second, all of them together.
     Click(tray, "#login1");
+    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(); }));
     Click(focus, "#focus1");
-    // Each page starts the browser at most once a second.
-    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(View(tray)->page()); }));
+    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(); }));
     Eval(tray, "window.open('file:///etc/passwd'); window.open('" +
                    QString::fromStdString(service->Url("show.html?id=3")) + "')");
     const std::string expected = service->Url("show.html?id=1") + "\n" +
