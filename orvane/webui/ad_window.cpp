@@ -110,7 +110,7 @@ void AdWindow::ConnectView() {
     view_->setPage(new _WebPage(this));
     QWebPage* page = view_->page();
     QWebFrame* frame = page->mainFrame();
-    connect(view_, &QWebView::loadFinished, this, &AdWindow::LoadFinished);
+    connect(new PageLoads(view_), &PageLoads::loadFinished, this, &AdWindow::LoadFinished);
     connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this,
             &AdWindow::JavaScriptWindowObjectCleared);
     page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);

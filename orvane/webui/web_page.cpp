@@ -1,6 +1,8 @@
 #include "web_page.h"
 
 #include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWebFrame>
@@ -39,6 +41,24 @@ private:
 int g_hiddenWindows = 0;
 
 }  // namespace
+
+PageLoads::PageLoads(QWebView* view) : QObject(view) {
+    QWebFrame* frame = view->page()->mainFrame();
+    connect(view, &QWebView::loadStarted, this, [this] { statuses_.clear(); });
+    connect(view->page()->networkAccessManager(), &QNetworkAccessManager::finished, this,
+            [this, frame](QNetworkReply* reply) {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (reply->request().originatingObject() == frame && status.isValid())
+                    statuses_.insert(reply->url(), status.toInt());
+            });
+    connect(view, &QWebView::loadFinished, this, [this, frame](bool ok) {
+        const int status = statuses_.value(frame->url().adjusted(QUrl::RemoveFragment));
+        if (ok && status >= 400)
+            qDebug() << "page answered with HTTP status" << status
+                     << "taken as failed:" << frame->url().toString();
+        emit loadFinished(ok && status < 400);
+    });
+}
 
 void ConfineRemotePage(QWebPage* page) {
     if (!page) return;

@@ -3,6 +3,7 @@
 // goes to the user's browser instead (web addresses only, at most one a second from all pages).
 #pragma once
 
+#include <QHash>
 #include <QUrl>
 #include <QWebPage>
 #include <QWebView>
@@ -11,6 +12,23 @@
 // copied (the process allows both for every page): every view that shows remote content
 // calls this on its page.
 void ConfineRemotePage(QWebPage* page);
+
+// The finished loads of a view's document as the view's owner takes them: a load that the
+// server answered with an HTTP error (status 400 or more) failed, although the engine shows
+// the error page's body and reports the load as done. Made as a child of the view, once the
+// view has the page it keeps.
+class PageLoads : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageLoads(QWebView* view);
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    QHash<QUrl, int> statuses_;  // of the main frame's answers since the load started
+};
 
 // The page of the main widget's show view: a plain page whose new windows are hidden
 // views that hand their address to the browser. At most kMaxHiddenWindows of them exist at

@@ -158,6 +158,21 @@ TEST_F(AdWindowsTest, APageThatFailsToLoadNeverShowsItsWindow) {
     EXPECT_FALSE(WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
 }
 
+// The web service answers the advertisement lists with its error page (404 with a body): the
+// engine shows the body and calls the load done, but neither window ever shows.
+TEST_F(AdWindowsTest, AListAnsweredWithAnHttpErrorNeverShowsItsWindow) {
+    StartService({"--status", "get_adlist=404"});
+    MakeShownControl(200);
+    QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
+    QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
+    ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
+    EXPECT_TRUE(trayLoaded.first().at(0).toBool());
+    EXPECT_TRUE(focusLoaded.first().at(0).toBool());
+    EXPECT_EQ(Eval(TrayAd(), "document.body.textContent.trim()"), "status set by --status");
+    EXPECT_FALSE(WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
+    EXPECT_EQ(service->CountRequests("get_adlist.html?type=login"), 1);
+}
+
 TEST_F(AdWindowsTest, LinksAndNewWindowsGoToTheBrowserAsWebAddressesOnly) {
     StartService();
     MakeShownControl(200);

@@ -107,6 +107,11 @@ TEST_F(WebPagesTest, AdvertisementPageGetsTheBridgeAtEveryLoadAndDrivesTheMainWi
     ASSERT_TRUE(WaitFor([&] { return CurrentPage() == Child<QWidget>("emptyPage"); }));
     EXPECT_EQ(Eval("adWebView", "typeof JsExtObj"), "undefined");
 
+    // A page the web service answers with its error page failed: back to the main page.
+    main->ShowAd(QString::fromStdString(service->Url("no-such-page.html")));
+    EXPECT_EQ(CurrentPage(), Child<QWidget>("adPage"));
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage() == Child<QWidget>("emptyPage"); }));
+
     ASSERT_TRUE(LoadIn("adWebView",
                        [&] { main->ShowAd(QString::fromStdString(service->Url("show.html"))); }));
     Eval("adWebView", "JsExtObj.OpenWindow(3); JsExtObj.OpenWindow('https://shows.invalid/x')");
