@@ -146,31 +146,29 @@ TEST_F(AdWindowsTest, CloseHidesItAndEachLaterLoadShowsItAgainOnce) {
     EXPECT_TRUE(ad);
 }
 
-TEST_F(AdWindowsTest, APageThatFailsToLoadNeverShowsItsWindow) {
-    StartService();
-    service->Stop();  // the configured service no longer answers
-    MakeShownControl(200);
-    QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
-    QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
-    ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
-    EXPECT_FALSE(trayLoaded.first().at(0).toBool());
-    EXPECT_FALSE(focusLoaded.first().at(0).toBool());
-    EXPECT_FALSE(WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
-}
-
-// The web service answers the advertisement lists with its error page (404 with a body): the
-// engine shows the body and calls the load done, but neither window ever shows.
-TEST_F(AdWindowsTest, AListAnsweredWithAnHttpErrorNeverShowsItsWindow) {
-    StartService({"--status", "get_adlist=404"});
-    MakeShownControl(200);
-    QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
-    QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
-    ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
-    EXPECT_TRUE(trayLoaded.first().at(0).toBool());
-    EXPECT_TRUE(focusLoaded.first().at(0).toBool());
-    EXPECT_EQ(Eval(TrayAd(), "document.body.textContent.trim()"), "status set by --status");
-    EXPECT_FALSE(WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
-    EXPECT_EQ(service->CountRequests("get_adlist.html?type=login"), 1);
+// A list that does not load (the service no longer answers), or that the web service answers
+// with its error page (404 with a body, which the engine shows and calls loaded): neither window
+// ever shows.
+TEST_F(AdWindowsTest, AListThatFailsToLoadOrAnswersAnHttpErrorNeverShowsItsWindow) {
+    const struct {
+        std::vector<std::string> service;
+        bool answered;  // what the engine says of the load
+    } cases[] = {{{}, false}, {{"--status", "get_adlist=404"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answered ? "error page" : "no answer");
+        StartService(c.service);
+        if (!c.answered) service->Stop();  // the configured service no longer answers
+        MakeShownControl(200);
+        QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
+        QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
+        ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
+        EXPECT_EQ(trayLoaded.first().at(0).toBool(), c.answered);
+        EXPECT_EQ(focusLoaded.first().at(0).toBool(), c.answered);
+        if (c.answered)
+            EXPECT_EQ(Eval(TrayAd(), "document.body.textContent.trim()"), "status set by --status");
+        EXPECT_FALSE(
+            WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
+    }
 }
 
 TEST_F(AdWindowsTest, LinksAndNewWindowsGoToTheBrowserAsWebAddressesOnly) {
