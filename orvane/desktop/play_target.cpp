@@ -92,12 +92,7 @@ std::optional<PlayTarget> ReadPlayTarget(const QString& argument, QString& error
             error = argument + QStringLiteral(": not a local file address");
             return std::nullopt;
         }
-        // The address's escapes stand for the name's bytes, whatever they are; a host is kept
-        // in front of the path, as QUrl::toLocalFile keeps it.
-        const QString path = FileNameFromBytes(
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-        const QString host = url.host();
-        return ReadLocalFile(host.isEmpty() ? path : "//" + host + path, argument, error);
+        return ReadLocalFile(FileNameFromUrl(url), argument, error);
     }
     if (HasScheme(trimmed)) return PlayTarget{kPlayDirectUrl, trimmed};
     return ReadLocalFile(argument, argument, error);

@@ -88,6 +88,13 @@ QString ShownFileName(const QString& name) {
     return shown;
 }
 
+QString FileNameFromUrl(const QUrl& url) {
+    if (!url.isLocalFile()) return QString();
+    const QString path =
+        FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return url.host().isEmpty() ? path : "//" + url.host() + path;
+}
+
 bool FileNameExists(const QString& name) {
     const QByteArray bytes = FileNameToBytes(name);
     struct stat status {};

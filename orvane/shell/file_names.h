@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // The name `bytes` as text: valid UTF-8 read as such, every other byte kept as its stand-in.
 QString FileNameFromBytes(const QByteArray& bytes);
@@ -18,6 +19,11 @@ QByteArray FileNameToBytes(const QString& name);
 
 // The name as a person reads it: each kept byte shows as U+FFFD.
 QString ShownFileName(const QString& name);
+
+// The local file a "file:" address names, its escapes taken as the name's bytes, whatever they
+// are (QUrl::toLocalFile reads them as UTF-8); a host stays in front of the path, as
+// QUrl::toLocalFile keeps it. Empty for any other address.
+QString FileNameFromUrl(const QUrl& url);
 
 // True when `name` names an existing file or folder (by its bytes).
 bool FileNameExists(const QString& name);
