@@ -28,6 +28,7 @@
 #include "player_window_stand_in.h"
 #include "scoped_app_directory.h"
 #include "testsupport/media.h"
+#include "testsupport/user_folders.h"
 #include "webservice_process.h"
 
 namespace {
@@ -126,6 +127,9 @@ protected:
         return shown;
     }
 
+    // The user's own folders are the test's: a copy of "ini/path.ini" there would win over the
+    // install folder's, and the downloads of an earlier run would lie in the save folder.
+    testsupport::ScopedUserFolders user_;
     std::string bin_;
     std::unique_ptr<ScopedAppDirectory> app_;
     testsupport::ScopedEnv options_{"ORVANE_APLAYER_MPV_OPTIONS", "vo=null ao=null"};
