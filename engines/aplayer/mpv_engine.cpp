@@ -45,6 +45,15 @@ enum Property : std::uint64_t {
 
 // Replies to seek commands carry this bit beside the seek's serial number.
 constexpr std::uint64_t kSeekReplyTag = std::uint64_t{1} << 62;
+// How often a seek that waits for data looks how far the read has come.
+constexpr int kSeekWaitStepMs = 250;
+
+// How far a seek's read has come, in percent: from where it resumed towards the target, over at
+// least a second's worth as mpv reckons its own cache fill; 99 at most until playback restarts.
+int SeekWaitPercent(double from, double reached, double target) {
+    const double span = std::max(target - from, 1.0);
+    return static_cast<int>(std::clamp(100.0 * (reached - from) / span, 0.0, 99.0));
+}
 
 bool FlagValue(const mpv_event_property& p) {
     return p.format == MPV_FORMAT_FLAG && *static_cast<int*>(p.data) != 0;
@@ -76,7 +85,10 @@ std::unique_ptr<MpvEngine> MpvEngine::Create(EngineEvents* events,
 }
 
 MpvEngine::MpvEngine(Key, EngineEvents* events)
-    : relay_(std::make_unique<WakeRelay>()), events_(events) {}
+    : relay_(std::make_unique<WakeRelay>()), events_(events) {
+    seek_wait_.setInterval(kSeekWaitStepMs);
+    connect(&seek_wait_, &QTimer::timeout, this, &MpvEngine::OnSeekWaitTick);
+}
 
 MpvEngine::~MpvEngine() {
     if (mpv_ != nullptr) {
@@ -157,6 +169,10 @@ void MpvEngine::ResetPlay() {
     started_ = false;
     loaded_ = false;
     seek_stage_ = SeekStage::kNone;
+    seek_wait_.stop();
+    seek_from_ = -1;
+    seek_percent_ = -1;
+    seek_reported_ = false;
     video_width_ = 0;
     video_height_ = 0;
     pending_subtitles_.clear();
@@ -259,6 +275,10 @@ bool MpvEngine::SetPosition(int ms) {
     if (mpv_command_async(mpv_, kSeekReplyTag | serial, command) < 0) return false;
     seek_serial_ = serial;
     seek_stage_ = SeekStage::kAsked;
+    seek_target_ = ms / 1000.0;
+    seek_from_ = -1;
+    seek_percent_ = -1;
+    seek_wait_.start();
     return true;
 }
 
@@ -278,8 +298,35 @@ void MpvEngine::OnSeekProgress(int eventId) {
     }
     if (!loaded_ || seek_stage_ != SeekStage::kRunning) return;
     seek_stage_ = SeekStage::kNone;
+    seek_wait_.stop();
+    seek_percent_ = -1;
+    if (seek_reported_) {
+        seek_reported_ = false;
+        if (!Deliver([](EngineEvents& e) { e.OnBuffer(100); })) return;
+    }
     const int position = PositionMs();
     Deliver([&](EngineEvents& e) { e.OnSeekCompleted(position); });
+}
+
+// mpv reports no buffering while a seek waits for data (it runs no cache pause then); the
+// read's progress is reported instead, so that the wait shows it moving.
+void MpvEngine::OnSeekWaitTick() {
+    if (!loaded_ || seek_stage_ == SeekStage::kNone) {
+        seek_wait_.stop();
+        return;
+    }
+    // Before the seek runs, the cache still tells of the old position.
+    if (seek_stage_ != SeekStage::kRunning) return;
+    double reached = 0;
+    if (mpv_get_property(mpv_, "demuxer-cache-time", MPV_FORMAT_DOUBLE, &reached) < 0 ||
+        !std::isfinite(reached))
+        return;
+    if (seek_from_ < 0) seek_from_ = std::min(reached, seek_target_);
+    const int percent = SeekWaitPercent(seek_from_, reached, seek_target_);
+    if (percent == seek_percent_) return;
+    seek_percent_ = percent;
+    seek_reported_ = true;
+    Deliver([&](EngineEvents& e) { e.OnBuffer(percent); });
 }
 
 bool MpvEngine::SetVolume(int volume) {
@@ -288,7 +335,10 @@ bool MpvEngine::SetVolume(int volume) {
     return mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
-int MpvEngine::BufferState() const { return loaded_ && waiting_for_cache_ ? cache_percent_ : -1; }
+int MpvEngine::BufferState() const {
+    if (loaded_ && seek_stage_ != SeekStage::kNone && seek_percent_ >= 0) return seek_percent_;
+    return loaded_ && waiting_for_cache_ ? cache_percent_ : -1;
+}
 
 std::string MpvEngine::GetConfig(int id) const {
     switch (id) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,7 +58,8 @@ public:
     // replaces this one or the play ends first.
     bool SetPosition(int ms);
     bool SetVolume(int volume);
-    // -1 unless playback waits for the network cache; then its fill in percent.
+    // -1 unless playback waits for the network cache, or a seek for data not read yet; then
+    // how far that wait has come, in percent.
     int BufferState() const;
 
     std::string GetConfig(int id) const;
@@ -76,6 +78,7 @@ private:
     void OnVideoReconfig();
     void OnSeekReply(std::uint64_t serial, int error);
     void OnSeekProgress(int eventId);
+    void OnSeekWaitTick();
     void EndPlay(int result);
     void ResetPlay();
     void UpdateState();
@@ -105,6 +108,13 @@ private:
     enum class SeekStage { kNone, kAsked, kQueued, kRunning };
     SeekStage seek_stage_ = SeekStage::kNone;
     std::uint64_t seek_serial_ = 0;  // of the latest seek asked; tags its command's reply
+    // A seek that waits for data not read yet reports, as buffering, how far the read has come
+    // from where it resumed (the key frame before the target) towards the target.
+    QTimer seek_wait_;
+    double seek_target_ = 0;      // seconds
+    double seek_from_ = -1;       // where the read resumed; -1 until known
+    int seek_percent_ = -1;       // the last one reported for the seek under way; -1 while none
+    bool seek_reported_ = false;  // a percentage was reported since the last completion
     bool paused_ = true;
     bool waiting_for_cache_ = false;
     int cache_percent_ = 0;

@@ -37,6 +37,9 @@ MpvOptionList BaseMpvOptions() {
         // connection, a file being played), and the program broke at its next use.
         {"gpu-context", "x11egl"},
         {"audio-display", "no"},
+        // A machine whose sound output cannot be opened still plays, in silence: without a
+        // sound output an audio-only file would end at once.
+        {"audio-fallback-to-null", "yes"},
         // Network sources: read ahead a bounded span, so a far seek reopens at the target.
         {"cache", "auto"},
         {"cache-secs", "20"},

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "desktop_window.h"
+#include "file_names.h"
 #include "hand_off.h"
 #include "orvane_widget.h"
 #include "play_report.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
+// Names in the text keep their bytes, so that the person sees the name as the shell shows it.
 void Complain(const QString& text) {
-    std::fprintf(stderr, "orvane: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "orvane: %s\n", FileNameToBytes(text).constData());
 }
 
 // True when the file went to the player of this user that runs already.
@@ -24,7 +26,7 @@ bool HandedOff(const PlayTarget& target) {
     QString error;
     if (HandOffToPlayer(target.url, DesktopHandOffPort(), error)) {
         std::printf("orvane: %s goes to the player that runs already\n",
-                    target.url.toLocal8Bit().constData());
+                    FileNameToBytes(target.url).constData());
         return true;
     }
     Complain(QStringLiteral("the running player did not take the file (%1); playing it here")
@@ -46,7 +48,7 @@ int RunDesktopPlayer(int argc, char** argv) {
     std::optional<PlayTarget> target;
     if (argc == 2) {
         QString error;
-        target = ReadPlayTarget(QString::fromLocal8Bit(argv[1]), error);
+        target = ReadPlayTarget(FileNameFromBytes(argv[1]), error);
         if (!target) {
             Complain(error);
             return 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "file_names.h"
 #include "udp_hand_off.h"
 
 std::uint16_t DesktopHandOffPort() {
@@ -32,7 +33,7 @@ bool HandOffToPlayer(const QString& path, std::uint16_t port, QString& error,
         return false;
     }
     std::string reason;
-    if (HandOffToRunningPlayer(path.toStdString(), reason, port)) return true;
+    if (HandOffToRunningPlayer(FileNameToBytes(path).toStdString(), reason, port)) return true;
     error = QString::fromStdString(reason);
     return false;
 }

@@ -11,6 +11,7 @@
 #include "app_values.h"
 #include "buffer_slider.h"
 #include "desktop_window.h"
+#include "file_names.h"
 #include "named_objects.h"
 #include "orvane_widget.h"
 #include "picture_sample.h"
@@ -65,7 +66,7 @@ PlayReport::PlayReport(DesktopWindow& window, PlayReportOptions options, QElapse
 
 void PlayReport::Print(const QString& line) const {
     std::printf("[%7lld ms] %s\n", static_cast<long long>(started_.elapsed()),
-                line.toLocal8Bit().constData());
+                FileNameToBytes(line).constData());
     std::fflush(stdout);
 }
 

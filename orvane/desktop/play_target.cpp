@@ -1,10 +1,13 @@
 #include "play_target.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
+#include <filesystem>
 
+#include "file_names.h"
 #include "platform/regular_file.h"
 #include "torrent_name.h"
 
@@ -34,25 +37,36 @@ QString TorrentProblem(platform::RegularFile& file) {
     return QString();
 }
 
+// `path` made absolute against the current folder, "." and ".." resolved as the name reads
+// (links are not followed), every byte of the name kept.
+QString AbsoluteName(const QString& path) {
+    if (path.startsWith(QLatin1Char('/'))) return QDir::cleanPath(path);
+    std::error_code ignored;
+    const std::string folder = std::filesystem::current_path(ignored).native();
+    return QDir::cleanPath(FileNameFromBytes(QByteArray::fromStdString(folder)) + '/' + path);
+}
+
 std::optional<PlayTarget> ReadLocalFile(const QString& path, const QString& shown, QString& error) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const QString name = AbsoluteName(path);
+    const QByteArray bytes = FileNameToBytes(name);
+    struct stat status {};
+    if (bytes.contains('\0') || ::stat(bytes.constData(), &status) != 0) {
         error = shown + QStringLiteral(": no such file");
         return std::nullopt;
     }
-    if (info.isDir()) {
+    if (S_ISDIR(status.st_mode)) {
         error = shown + QStringLiteral(": is a folder, not a video file");
         return std::nullopt;
     }
     // Only a regular file plays: a device or a FIFO would feed the player without end or
     // keep it waiting for a writer before any window opens.
-    platform::RegularFile file(QFile::encodeName(info.absoluteFilePath()).toStdString());
+    platform::RegularFile file(bytes.toStdString());
     if (!file.IsOpen()) {
         error = shown + QStringLiteral(": cannot be played (") +
                 QString::fromStdString(file.Error()) + ')';
         return std::nullopt;
     }
-    const bool torrent = info.suffix().compare(QLatin1String("torrent"), Qt::CaseInsensitive) == 0;
+    const bool torrent = name.endsWith(QLatin1String(".torrent"), Qt::CaseInsensitive);
     if (torrent) {
         const QString problem = TorrentProblem(file);
         if (!problem.isEmpty()) {
@@ -60,7 +74,7 @@ std::optional<PlayTarget> ReadLocalFile(const QString& path, const QString& show
             return std::nullopt;
         }
     }
-    return PlayTarget{torrent ? kPlayTorrentFile : kPlayLocalFile, info.absoluteFilePath()};
+    return PlayTarget{torrent ? kPlayTorrentFile : kPlayLocalFile, name};
 }
 
 }  // namespace
@@ -78,7 +92,7 @@ std::optional<PlayTarget> ReadPlayTarget(const QString& argument, QString& error
             error = argument + QStringLiteral(": not a local file address");
             return std::nullopt;
         }
-        return ReadLocalFile(url.toLocalFile(), argument, error);
+        return ReadLocalFile(FileNameFromUrl(url), argument, error);
     }
     if (HasScheme(trimmed)) return PlayTarget{kPlayDirectUrl, trimmed};
     return ReadLocalFile(argument, argument, error);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "file_names.h"
 #include "http_file_sender.h"
 #include "platform/page_request.h"
 #include "platform/regular_file.h"
@@ -99,7 +100,7 @@ int HttpServer::Start(int firstPort, int lastPort, const QString& root) {
 }
 
 bool HttpServer::Publish(const QString& path) {
-    if (!platform::RegularFile(QFile::encodeName(path).toStdString()).IsOpen()) return false;
+    if (!platform::RegularFile(FileNameToBytes(path).toStdString()).IsOpen()) return false;
     m_published.insert(path);
     return true;
 }
@@ -133,7 +134,7 @@ QString HttpServer::PublishedFilePath(const QString& path) const {
     const auto decoded = QByteArray::fromBase64Encoding(
         encoded.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return {};
-    const QString file = QString::fromUtf8(*decoded);
+    const QString file = FileNameFromBytes(*decoded);
     return m_published.contains(file) ? file : QString();
 }
 
@@ -146,7 +147,7 @@ void HttpServer::handleRequest(QHttpRequest* req, QHttpResponse* resp) {
 
     // Whatever the name names by now: only a regular file is served, never a device or a FIFO
     // swapped in after it was published.
-    platform::RegularFile opened(QFile::encodeName(fileName).toStdString());
+    platform::RegularFile opened(FileNameToBytes(fileName).toStdString());
     if (!opened.IsOpen()) return AnswerBadRequest(resp);
     const qint64 length = opened.Size();
     auto file = std::make_unique<QFile>();

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <QDebug>
-#include <QFile>
 #include <QUdpSocket>
 #include <algorithm>
 
 #include "app_paths.h"
 #include "app_values.h"
+#include "file_names.h"
 #include "orvane_widget.h"
 #include "platform/regular_file.h"
 #include "udp_hand_off.h"
@@ -66,18 +66,21 @@ void orvane::ReadPendingDatagrams() {
         qDebug() << "hand-off from another user's socket ignored";
         return;
     }
-    SetAppValue("videoPath", QString::fromUtf8(datagram));
+    // The datagram holds the name's bytes, whatever they are; they are kept as they came.
+    SetAppValue("videoPath", FileNameFromBytes(datagram));
     const QString path = AppValue("videoPath").toString();
     show();
     // Only a regular file plays: a device would feed the player without end, and a FIFO would
-    // keep this thread waiting for a writer.
-    const platform::RegularFile file(QFile::encodeName(path).toStdString());
+    // keep this thread waiting for a writer. A NUL ends the name the system would read, so
+    // such a datagram names no file at all.
+    const QByteArray name = FileNameToBytes(path);
+    const platform::RegularFile file(name.contains('\0') ? std::string() : name.toStdString());
     if (file.IsOpen()) {
         PlayVideo({{"type", 6}, {"url", path}});
         return;
     }
-    if (PathExists(path))
-        qDebug().noquote() << "hand-off of" << path << "refused:" << file.Error().c_str();
+    qDebug().noquote() << "hand-off of" << ShownFileName(path) << "refused:"
+                       << (file.Error().empty() ? "no such file" : file.Error().c_str());
     setFocus();
     activateWindow();
 }

@@ -10,6 +10,7 @@
 #include "app_config.h"
 #include "app_paths.h"
 #include "app_values.h"
+#include "file_names.h"
 #include "key_value_store.h"
 #include "orvane_widget.h"
 #include "platform/ini_file.h"
@@ -34,6 +35,15 @@ QString IniText(const QString& file, const char* section, const char* key) {
         platform::IniReadString(AppFilePath(file).toStdString(), section, key, ""));
 }
 
+// The request's address with the blanks around it trimmed. A file's name is whatever bytes it
+// holds, blanks and line ends at its ends too: the name of an existing local file stays whole.
+QString RequestUrl(const QVariantMap& videoInfo) {
+    const QString url = videoInfo.value("url").toString();
+    const int type = videoInfo.value("type").toInt();
+    if ((type == 6 || type == 8) && url != url.trimmed() && FileNameExists(url)) return url;
+    return url.trimmed();
+}
+
 }  // namespace
 
 void SetResolveTimeoutForTesting(int milliseconds) {
@@ -42,9 +52,9 @@ void SetResolveTimeoutForTesting(int milliseconds) {
 
 void orvane::PlayVideo(QVariantMap videoInfo) {
     if (!ui_) return;
-    const QString url = videoInfo.value("url").toString().trimmed();
+    const QString url = RequestUrl(videoInfo);
     videoInfo["url"] = url;
-    qDebug() << "PlayVideo:" << url;
+    qDebug() << "PlayVideo:" << ShownFileName(url);
     lastVideoInfo_ = videoInfo;
     if (IsOvAddress(url)) {
         setOvUrl(url);

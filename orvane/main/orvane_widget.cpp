@@ -97,7 +97,7 @@ void orvane::ConnectForm() {
          {ui_->buttonClose, ui_->buttonMenu, ui_->buttonMax, ui_->buttonMin, ui_->buttonRestore})
         connect(button, &QToolButton::clicked, this, &orvane::TitleBarClicked);
     connect(Bar(), &PlayerController::recordsClicked, this, &orvane::RecordsClicked);
-    connect(ui_->adWebView, &QWebView::loadFinished, this, &orvane::LoadFinished);
+    connect(new PageLoads(ui_->adWebView), &PageLoads::loadFinished, this, &orvane::LoadFinished);
     connect(ui_->adWebView->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &orvane::JavaScriptWindowObjectCleared);
     ConfineRemotePage(ui_->adWebView->page());

@@ -85,9 +85,7 @@ void orvane::SwitchBarPage(QObject* obj) {
 
 void orvane::JavaScriptWindowObjectCleared() { AddJsExtObj(ui_->adWebView->page()->mainFrame()); }
 
-void orvane::LinkClicked(QUrl url) {
-    JsExtObjInstance()->OpenWindowFor(ui_->webView->page(), url.toString());
-}
+void orvane::LinkClicked(QUrl url) { JsExtObjInstance()->OpenWindow(url.toString()); }
 
 void orvane::LoadFinished(bool ok) {
     // A failed advertisement page falls back to the main page; one stopped because a play

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "file_names.h"
+
 namespace {
 
 bool NewerFirst(const QVariantMap& a, const QVariantMap& b) {
@@ -35,7 +37,8 @@ void InsertIntoHistory(QVariantMap& history, const QVariantMap& record) {
 QString HistoryDisplayName(const QVariantMap& record) {
     const QString title = record.value("title").toString();
     if (!title.isEmpty()) return title;
-    const QString url = record.value("url").toString();
+    // A name's bytes that are no text show as such.
+    const QString url = ShownFileName(record.value("url").toString());
     QString path = url;
     path.replace('/', '\\');
     const QString name = path.mid(path.lastIndexOf('\\') + 1);

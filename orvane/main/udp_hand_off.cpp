@@ -52,7 +52,7 @@ std::optional<std::uint32_t> LoopbackReceiveQueue(std::uint16_t port) {
     return std::nullopt;
 }
 
-bool HandOffToRunningPlayer(const std::string& utf8Path, std::string& error, std::uint16_t port,
+bool HandOffToRunningPlayer(const std::string& path, std::string& error, std::uint16_t port,
                             std::chrono::milliseconds limit) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -63,9 +63,9 @@ bool HandOffToRunningPlayer(const std::string& utf8Path, std::string& error, std
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
     target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(fd, utf8Path.data(), utf8Path.size(), 0,
+    const ssize_t sent = ::sendto(fd, path.data(), path.size(), 0,
                                   reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    if (sent != static_cast<ssize_t>(utf8Path.size())) {
+    if (sent != static_cast<ssize_t>(path.size())) {
         error = std::string("sendto: ") + std::strerror(errno);
         ::close(fd);
         return false;

@@ -32,9 +32,9 @@ bool SentByUser(std::uint32_t sender, std::uint16_t port, uid_t uid);
 // Bytes waiting at the socket bound to 127.0.0.1:`port`; empty when no such socket exists.
 std::optional<std::uint32_t> LoopbackReceiveQueue(std::uint16_t port);
 
-// Sends `utf8Path` as one datagram to 127.0.0.1:`port` and keeps the sending socket until the
-// player has read it (its receive queue is empty) or `limit` has passed. False with `error`
-// set when the datagram could not be sent or the player did not take it in time.
-bool HandOffToRunningPlayer(const std::string& utf8Path, std::string& error,
+// Sends the bytes of the file name `path` as one datagram to 127.0.0.1:`port` and keeps the sending
+// socket until the player has read it (its receive queue is empty) or `limit` has passed. False
+// with `error` set when the datagram could not be sent or the player did not take it in time.
+bool HandOffToRunningPlayer(const std::string& path, std::string& error,
                             std::uint16_t port = kHandOffPort,
                             std::chrono::milliseconds limit = std::chrono::seconds(10));

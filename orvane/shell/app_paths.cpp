@@ -1,7 +1,6 @@
 #include "app_paths.h"
 
-#include <QFileInfo>
-
+#include "file_names.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "platform/user_files.h"
@@ -37,7 +36,7 @@ QString PathJoin(const QString& a, const QString& b) {
     return QString::fromStdString(platform::PathAppend(a.toStdString(), b.toStdString()));
 }
 
-bool PathExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool PathExists(const QString& path) { return FileNameExists(path); }
 
 void MakePath(const QString& path) { platform::MakeDirectories(path.toStdString()); }
 

@@ -9,6 +9,7 @@
 #include "app_paths.h"
 #include "app_values.h"
 #include "http_server.h"
+#include "page_scripts.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void StopHttpServerWithApplication() {
 }  // namespace
 
 bool InitEnvironment() {
+    // First of all: the host may not have made a page yet, but everything below may.
+    BoundPageScripts();
     const QString pluginPath = AppFilePath("plugins").replace('\\', '/');
     qputenv("QTWEBKIT_PLUGIN_PATH", pluginPath.toUtf8());
     QCoreApplication::addLibraryPath(pluginPath);

@@ -1,9 +1,18 @@
 #include "engine_calls.h"
 
+#include "file_names.h"
+
 using namespace com;
 
+namespace {
+
+// Texts go to the engine as UTF-8, and the names of files among them as their own bytes.
+Bstr EngineText(const QString& text) { return Bstr(FileNameToBytes(text).toStdString()); }
+
+}  // namespace
+
 void EngineCalls::Open(const QString& url) {
-    if (engine_) engine_->Open(Bstr(url.toStdString()));
+    if (engine_) engine_->Open(EngineText(url));
 }
 
 void EngineCalls::Close() {
@@ -64,6 +73,6 @@ QString EngineCalls::GetConfig(int id) const {
 
 bool EngineCalls::SetConfig(int id, const QString& value) {
     LONG accepted = 0;
-    return engine_ && SUCCEEDED(engine_->SetConfig(id, Bstr(value.toStdString()), &accepted)) &&
+    return engine_ && SUCCEEDED(engine_->SetConfig(id, EngineText(value), &accepted)) &&
            accepted != 0;
 }

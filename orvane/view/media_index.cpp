@@ -12,6 +12,10 @@ MediaIndex ParseMediaIndex(const QString& text) {
 
 int TimeForOffset(const MediaIndex& index, qint64 offset) {
     if (index.isEmpty()) return 0;
+    // The bisection below never ends on the first or the last entry: a finished download
+    // would show from after the start and stop short of the end of the play.
+    if (offset <= index.offsets.first()) return index.times.first();
+    if (offset >= index.offsets.last()) return index.times.last();
     int lower = 0;
     int upper = index.offsets.size() - 1;
     int middle = 0;

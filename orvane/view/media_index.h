@@ -23,7 +23,8 @@ struct MediaIndex {
 MediaIndex ParseMediaIndex(const QString& text);
 
 // The time at which the media reaches byte `offset`, found by bisection over the offsets:
-// 0 without entries, the first entry's time with fewer than three.
+// 0 without entries; the first entry's time up to its offset and the last entry's time from
+// its offset on.
 int TimeForOffset(const MediaIndex& index, qint64 offset);
 
 // The runs of "1" in `blockMap` (one character per block of `blockLength` bytes) as parts of

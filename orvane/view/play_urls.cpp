@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "file_names.h"
+
 namespace {
 
 QString Item(const char* name, const QString& value) {
@@ -31,5 +33,6 @@ QString DirectUrl(QString url, const QString& httpsRelay) {
 }
 
 QString PublishedFileUrl(const QString& btroot, const QString& path) {
-    return btroot + Base64Utf8(path);
+    // The path's own bytes, which are UTF-8 unless the name holds other bytes.
+    return btroot + QString::fromLatin1(FileNameToBytes(path).toBase64());
 }

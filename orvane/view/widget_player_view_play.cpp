@@ -15,6 +15,7 @@
 #include "app_values.h"
 #include "ax_player_widget.h"
 #include "bt_server_queries.h"
+#include "file_names.h"
 #include "http_server.h"
 #include "main_widget_calls.h"
 #include "named_objects.h"
@@ -145,7 +146,7 @@ void WidgetPlayerView::OpenLocalFile() {
     // dialog): the engine opens the name on a thread of its own, where a FIFO would keep it
     // waiting for a writer and a device would feed it without end. Refused, the play fails
     // the way any failed open does, through the engine, and ends on the main page.
-    const platform::RegularFile file(QFile::encodeName(url_).toStdString());
+    const platform::RegularFile file(FileNameToBytes(url_).toStdString());
     if (file.IsOpen()) {
         engine_.Open(url_);
         return;

@@ -110,7 +110,7 @@ void AdWindow::ConnectView() {
     view_->setPage(new _WebPage(this));
     QWebPage* page = view_->page();
     QWebFrame* frame = page->mainFrame();
-    connect(view_, &QWebView::loadFinished, this, &AdWindow::LoadFinished);
+    connect(new PageLoads(view_), &PageLoads::loadFinished, this, &AdWindow::LoadFinished);
     connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this,
             &AdWindow::JavaScriptWindowObjectCleared);
     page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
@@ -138,6 +138,4 @@ void AdWindow::timerEvent(QTimerEvent* event) {
 
 void AdWindow::JavaScriptWindowObjectCleared() { AddJsExtObj(view_->page()->mainFrame()); }
 
-void AdWindow::LinkClicked(QUrl url) {
-    JsExtObjInstance()->OpenWindowFor(view_->page(), url.toString());
-}
+void AdWindow::LinkClicked(QUrl url) { JsExtObjInstance()->OpenWindow(url.toString()); }

@@ -1,40 +1,34 @@
 #include "browser_starts.h"
 
 #include <QDebug>
-#include <QObject>
-#include <QVariant>
 #include <chrono>
+#include <optional>
 
 #include "host_queries.h"
 
 namespace {
 
-constexpr qint64 kIntervalMs = 1000;
-// Kept on the source itself, so that it goes with the source.
-const char kLastStartProperty[] = "_orvane_last_browser_start_ms";
+using Clock = std::chrono::steady_clock;
+constexpr auto kInterval = std::chrono::seconds(1);
 
-qint64 NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+std::optional<Clock::time_point>& LastStart() {
+    static std::optional<Clock::time_point> last;
+    return last;
 }
 
 }  // namespace
 
-bool BrowserStartAllowed(const QObject* source) {
-    const QVariant last = source ? source->property(kLastStartProperty) : QVariant();
-    return !last.isValid() || NowMs() - last.toLongLong() >= kIntervalMs;
-}
+bool BrowserStartAllowed() { return !LastStart() || Clock::now() - *LastStart() >= kInterval; }
 
-void OpenInBrowserFor(QObject* source, const QString& url) {
+void OpenInBrowserFromPage(const QString& url) {
     if (BrowserAddress(url).isEmpty()) {
         OpenUrlInBrowser(url);  // refuses it, and says so
         return;
     }
-    if (!BrowserStartAllowed(source)) {
-        qDebug() << "browser start dropped (one a second from a page):" << url;
+    if (!BrowserStartAllowed()) {
+        qDebug() << "browser start dropped (one a second for pages):" << url;
         return;
     }
-    if (source) source->setProperty(kLastStartProperty, NowMs());
+    LastStart() = Clock::now();
     OpenUrlInBrowser(url);
 }

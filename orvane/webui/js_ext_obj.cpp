@@ -66,11 +66,9 @@ void JsExtObj::PlayVideo(QVariantMap videoInfo) {
     Post("PlayVideo", Q_ARG(QVariantMap, videoInfo));
 }
 
-void JsExtObj::OpenWindow(QVariant url) { OpenWindowFor(this, url); }
-
-void JsExtObj::OpenWindowFor(QObject* page, const QVariant& url) {
+void JsExtObj::OpenWindow(QVariant url) {
     qDebug() << "OpenWindow" << url;
-    OpenInBrowserFor(page, url.toString());
+    OpenInBrowserFromPage(url.toString());
 }
 
 void JsExtObj::AdvFinished() { Post("ContinuePlay"); }

@@ -24,14 +24,11 @@ public:
     // as doubles; readers take them with toInt()).
     Q_INVOKABLE void PlayVideo(QVariantMap videoInfo);
     // Opens a web address (http or https) in the user's browser; anything else opens nothing.
-    // Scripts share one allowance of a browser start a second.
+    // The views' links and new windows come here too; together they start at most one
+    // browser a second.
     Q_INVOKABLE void OpenWindow(QVariant url);
     // The advertisement page is done: posts the main widget's ContinuePlay.
     Q_INVOKABLE void AdvFinished();
-
-    // OpenWindow for a link clicked in a view: the start counts against `page`'s allowance.
-    // Not for scripts.
-    void OpenWindowFor(QObject* page, const QVariant& url);
 };
 
 // The one JsExtObj, made on the first call and kept until the process ends.

@@ -1,6 +1,8 @@
 #include "web_page.h"
 
 #include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWebFrame>
@@ -40,6 +42,24 @@ int g_hiddenWindows = 0;
 
 }  // namespace
 
+PageLoads::PageLoads(QWebView* view) : QObject(view) {
+    QWebFrame* frame = view->page()->mainFrame();
+    connect(view, &QWebView::loadStarted, this, [this] { statuses_.clear(); });
+    connect(view->page()->networkAccessManager(), &QNetworkAccessManager::finished, this,
+            [this, frame](QNetworkReply* reply) {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (reply->request().originatingObject() == frame && status.isValid())
+                    statuses_.insert(reply->url(), status.toInt());
+            });
+    connect(view, &QWebView::loadFinished, this, [this, frame](bool ok) {
+        const int status = statuses_.value(frame->url().adjusted(QUrl::RemoveFragment));
+        if (ok && status >= 400)
+            qDebug() << "page answered with HTTP status" << status
+                     << "taken as failed:" << frame->url().toString();
+        emit loadFinished(ok && status < 400);
+    });
+}
+
 void ConfineRemotePage(QWebPage* page) {
     if (!page) return;
     page->settings()->setAttribute(QWebSettings::PluginsEnabled, false);
@@ -55,12 +75,12 @@ QWebPage* _WebPage::createWindow(WebWindowType) {
                  << "hidden windows still wait for their first address";
         return nullptr;
     }
-    auto* view = new _WebView(qobject_cast<QWidget*>(parent()), this);
+    auto* view = new _WebView(qobject_cast<QWidget*>(parent()));
     view->hide();
     return view->page();
 }
 
-_WebView::_WebView(QWidget* parent, QWebPage* opener) : QWebView(parent), opener_(opener) {
+_WebView::_WebView(QWidget* parent) : QWebView(parent) {
     ++g_hiddenWindows;
     setAttribute(Qt::WA_DeleteOnClose);
     setPage(new NewWindowPage(this));
@@ -79,7 +99,7 @@ void _WebView::urlChanged(QUrl url) {
     if (handedOn_) return;
     handedOn_ = true;
     qDebug() << "new window for" << url.toString();
-    OpenInBrowserFor(opener_ ? static_cast<QObject*>(opener_.data()) : this, url.toString());
+    OpenInBrowserFromPage(url.toString());
     close();
 }
 

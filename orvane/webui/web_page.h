@@ -1,9 +1,9 @@
 // Pages of the player that show remote content, and what becomes of the new windows their
 // scripts and links ask for: a new window never appears inside the player; its first address
-// goes to the user's browser instead (web addresses only, at most one a second from a page).
+// goes to the user's browser instead (web addresses only, at most one a second from all pages).
 #pragma once
 
-#include <QPointer>
+#include <QHash>
 #include <QUrl>
 #include <QWebPage>
 #include <QWebView>
@@ -12,6 +12,23 @@
 // copied (the process allows both for every page): every view that shows remote content
 // calls this on its page.
 void ConfineRemotePage(QWebPage* page);
+
+// The finished loads of a view's document as the view's owner takes them: a load that the
+// server answered with an HTTP error (status 400 or more) failed, although the engine shows
+// the error page's body and reports the load as done. Made as a child of the view, once the
+// view has the page it keeps.
+class PageLoads : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageLoads(QWebView* view);
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    QHash<QUrl, int> statuses_;  // of the main frame's answers since the load started
+};
 
 // The page of the main widget's show view: a plain page whose new windows are hidden
 // views that hand their address to the browser. At most kMaxHiddenWindows of them exist at
@@ -37,8 +54,7 @@ public:
     static constexpr int kMaxHiddenWindows = 8;
     static constexpr int kFirstNavigationMs = 5000;
 
-    // `opener`: the page whose new window this is; the browser starts count against it.
-    explicit _WebView(QWidget* parent = nullptr, QWebPage* opener = nullptr);
+    explicit _WebView(QWidget* parent = nullptr);
     ~_WebView() override;
 
     // The views that exist now, in the whole process.
@@ -53,5 +69,4 @@ protected:
 
 private:
     bool handedOn_ = false;
-    QPointer<QWebPage> opener_;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "control_page.h"
+#include "page_scripts.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pagehost: \"%s\" is no page address\n", qUtf8Printable(arguments[0]));
         return 2;
     }
+    BoundPageScripts();
     // Controls reach the page only through its own objects; plugins of the system stay off.
     QWebSettings::globalSettings()->setAttribute(QWebSettings::PluginsEnabled, false);
 

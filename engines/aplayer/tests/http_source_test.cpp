@@ -78,5 +78,37 @@ TEST_F(EngineTest, StarvedHttpSourceReportsBuffering) {
     EXPECT_EQ(engine_->BufferState(), -1);
 }
 
+// A seek into what the source has not delivered yet: while it waits, the wait is reported as
+// buffering that moves on as the data arrives, and 100 comes as playback restarts.
+TEST_F(EngineTest, ASeekThatWaitsForDataReportsHowFarTheReadHasCome) {
+    RangeHttpServer server(Media().longVideo);
+    OpenAndPlay(server.Url("long.mp4"));
+    // The media's own rate from now on: the read from the key frame before the target to the
+    // target takes seconds.
+    server.SetRateLimit(FileSize(Media().longVideo) / 60);
+    const std::size_t from = Mark();
+    ASSERT_TRUE(engine_->SetPosition(45000));
+    int whileWaiting = -2;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (engine_->BufferState() > 0) whileWaiting = engine_->BufferState();
+        return recorder_.Count(Kind::kSeekCompleted) == 1;
+    }));
+    std::vector<int> percents;
+    std::size_t completed = 0;
+    for (std::size_t i = from; i < recorder_.events.size(); ++i) {
+        if (recorder_.events[i].kind == Kind::kBuffer) percents.push_back(recorder_.events[i].a);
+        if (recorder_.events[i].kind == Kind::kSeekCompleted) completed = percents.size();
+    }
+    ASSERT_GE(percents.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GT(percents[percents.size() - 2], percents.front());
+    EXPECT_LT(percents.front(), 50);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(completed, percents.size());  // the 100 comes before the completion
+    EXPECT_GT(whileWaiting, 0);
+    EXPECT_LT(whileWaiting, 100);
+    EXPECT_EQ(engine_->BufferState(), -1);
+}
+
 }  // namespace
 }  // namespace aplayer::test

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine_fixture.h"
+#include "testsupport/media.h"
 #include "testsupport/temp_dir.h"
 #include "video_window.h"
 
@@ -214,6 +215,24 @@ TEST_F(EngineTest, SettingsAreEchoedReportedOrRefused) {
     EXPECT_TRUE(engine_->SetConfig(504, "1"));
     EXPECT_TRUE(engine_->SetConfig(503, dir.file("none.srt")));
     EXPECT_FALSE(engine_->SetConfig(504, "1"));
+}
+
+// On a machine where no sound output opens (here: a sound device that is not there), an
+// audio-only file plays to its end in silence instead of ending at once.
+TEST_F(EngineTest, AnAudioOnlyFilePlaysInFullWhenNoSoundOutputOpens) {
+    testsupport::TempDir dir;
+    const std::string tone = dir.file("tone.ogg");
+    ASSERT_TRUE(testsupport::MakeTestAudio(tone, 2.0));
+    std::string error;
+    engine_ = MpvEngine::Create(
+        &recorder_, {{"vo", "null"}, {"ao", "alsa"}, {"audio-device", "alsa/orvane-no-device"}},
+        &error);
+    ASSERT_TRUE(engine_) << error;
+    const auto opened = std::chrono::steady_clock::now();
+    OpenAndPlay(tone);
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.ReachedState(kStateClosed); }));
+    EXPECT_EQ(engine_->GetConfig(7), "0");
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, 1800ms);
 }
 
 }  // namespace

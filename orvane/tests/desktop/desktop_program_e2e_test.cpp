@@ -76,15 +76,30 @@ protected:
         EXPECT_TRUE(seeder.Seed(torrent.toStdString(), media_.toStdString()));
         return torrent;
     }
-    // Runs the user-state probe's `step` for this test's user; true when it did it.
-    bool ProbeStep(const QString& step) {
+    // Runs the user-state probe's `step` for this test's user; true when it did it. What it
+    // printed goes to `output` when given.
+    bool ProbeStep(const QString& step, QByteArray* output = nullptr) {
         QProcess probe;
         QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
         full.insert(environment_);
         probe.setProcessEnvironment(full);
         probe.start(ORVANE_USER_STATE_PROBE, {QString::fromStdString(bin_), step});
-        return probe.waitForFinished(120000) && probe.exitStatus() == QProcess::NormalExit &&
-               probe.exitCode() == 0;
+        const bool done = probe.waitForFinished(120000) &&
+                          probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        if (output) *output = probe.readAllStandardOutput();
+        return done;
+    }
+    // Starts the program with the file name `name` of the media folder as its argument, byte
+    // for byte: the test's own process hands arguments on as text, so a shell turns escapes
+    // back into the name's bytes (a trailing line end too, which "$(...)" would drop).
+    std::unique_ptr<DesktopPlayerProcess> StartNamed(const QByteArray& name) {
+        QString escaped;
+        for (const char c : media_.toUtf8() + '/' + name)
+            escaped += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(c), 3, 8, QChar('0'));
+        const QStringList shell = {"/bin/sh", "-c",
+                                   R"(n=$(printf '%bx' "$1"); exec "$0" "${n%x}")"};
+        return std::make_unique<DesktopPlayerProcess>(bin_, QStringList{escaped}, environment_,
+                                                      QString(), shell);
     }
     // Closes the player's window as a window manager does; the program ends with it, saying
     // that it showed moving pictures.
@@ -179,6 +194,52 @@ TEST_F(DesktopProgramE2ETest, AFileGivenWhileAPlayerRunsPlaysInThatPlayerAndBadI
     ASSERT_LINE(*third, kFirstFrame);
     ASSERT_LINE(*third, kMoving);
     CloseAndExpectEnd(*third);
+}
+
+TEST_F(DesktopProgramE2ETest,
+       NamesOfAnyBytesPlayAsTheArgumentAndThroughTheHandOffAndStayInTheHistory) {
+    // A name unpacked from a Latin-1 archive ("café") and a GBK one ("视频"), which are no
+    // UTF-8; and one with a line end inside and at its end.
+    const QByteArray foreign = "caf\xe9 \xca\xd3\xc6\xb5.mp4";
+    const QByteArray lines = "two\nlines.mp4\n";
+    for (const QByteArray& name : {foreign, lines}) {
+        // Made under a plain name: the tool that makes it reads its format from the ending.
+        const QString made = Video("made.mp4", 8);
+        ASSERT_EQ(std::rename(made.toUtf8().constData(), media_.toUtf8() + '/' + name), 0);
+    }
+    // The program prints each name's bytes; read back as text, the foreign ones show as U+FFFD
+    // and a line end ends the line.
+    const QString media = QRegularExpression::escape(media_);
+    const QString foreignShown = "play request: type 6, " + media + "/caf[^/]+\\.mp4$";
+    const QString linesShown = "play request: type 6, " + media + "/two$";
+
+    auto first = StartNamed(foreign);
+    ASSERT_LINE(*first, foreignShown);
+    ASSERT_LINE(*first, kFirstFrame);
+    ASSERT_LINE(*first, kMoving);
+    const std::pair<QByteArray, QString> handOffs[] = {{lines, linesShown},
+                                                       {foreign, foreignShown}};
+    for (const auto& [name, shown] : handOffs) {
+        auto other = StartNamed(name);
+        EXPECT_EQ(other->WaitForExit(), 0) << other->ErrorTail().toStdString();
+        EXPECT_TRUE(other->Output().contains("goes to the player that runs already"));
+        ASSERT_LINE(*first, shown);
+        ASSERT_LINE(*first, kFirstFrame);
+        ASSERT_LINE(*first, kMoving);
+    }
+    CloseAndExpectEnd(*first);
+
+    auto last = StartNamed(lines);
+    ASSERT_LINE(*last, linesShown);
+    ASSERT_LINE(*last, kFirstFrame);
+    ASSERT_LINE(*last, kMoving);
+    CloseAndExpectEnd(*last);
+
+    // The history keeps both names byte for byte, the latest first.
+    QByteArray history;
+    ASSERT_TRUE(ProbeStep("history", &history));
+    EXPECT_EQ(history,
+              media_.toUtf8() + '/' + lines + '\n' + media_.toUtf8() + '/' + foreign + '\n');
 }
 
 TEST_F(DesktopProgramE2ETest, AnAddressThatServesNothingEndsThePlayOnTheMainPageWithoutAPicture) {

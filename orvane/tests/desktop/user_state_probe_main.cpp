@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app_paths.h"
+#include "file_names.h"
 #include "player_records.h"
 #include "settings.h"
 #include "settings_dialog.h"
@@ -30,7 +31,11 @@ int PrintHistory() {
     if (!list) return 1;
     for (int i = 0; i < list->count(); ++i) {
         const auto* item = dynamic_cast<const RecordItem*>(list->item(i));
-        if (item) std::printf("%s\n", qPrintable(item->Record().toMap().value("url").toString()));
+        // The address's own bytes, a file name's included.
+        if (item)
+            std::printf(
+                "%s\n",
+                FileNameToBytes(item->Record().toMap().value("url").toString()).constData());
     }
     return 0;
 }

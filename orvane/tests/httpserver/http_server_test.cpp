@@ -11,6 +11,7 @@
 #include <QTest>
 #include <future>
 
+#include "file_names.h"
 #include "http_test_client.h"
 #include "testsupport/hostile_files.h"
 #include "testsupport/loopback.h"
@@ -111,13 +112,14 @@ TEST_F(HttpServerTest, MissingWebFolderAnswers400) {
 }
 
 TEST_F(HttpServerTest, PublishedFilesAreServedUnderBtrootAndNothingElse) {
-    const std::string torrent = temp.file("下载 files/片 #1.torrent");
+    // A name's bytes need not be UTF-8: the address carries them as they are.
+    const std::string torrent = temp.file("下载 files/片 \xff\xfe#1.torrent");
     const std::string content = std::string("d8:announce") + '\0' + "\xff binary";
     testsupport::WriteFile(torrent, content);
     const std::string unpublished = temp.file("secret.txt");
 
     EXPECT_EQ(Fetch("/btroot/" + Base64(torrent)).status, 400);  // not yet published
-    ASSERT_TRUE(server.Publish(QString::fromStdString(torrent)));
+    ASSERT_TRUE(server.Publish(FileNameFromBytes(QByteArray::fromStdString(torrent))));
     EXPECT_FALSE(server.Publish(QString::fromStdString(temp.file("web"))));  // a folder
     EXPECT_FALSE(server.Publish(QString::fromStdString(temp.file("nothing.torrent"))));
     for (const auto& hostile : testsupport::MakeHostileFiles(temp.path()))
@@ -132,7 +134,7 @@ TEST_F(HttpServerTest, PublishedFilesAreServedUnderBtrootAndNothingElse) {
              std::string("/btroot/"), "/btroot/" + Base64(unpublished),
              "/btroot/" + Base64("/dev/zero"), "/btroot//btroot/" + Base64(torrent),
              "/btroot/!!notbase64!!",
-             "/btroot/" + Base64(temp.file("下载 files/../下载 files/片 #1.torrent"))}) {
+             "/btroot/" + Base64(temp.file("下载 files/../下载 files/片 \xff\xfe#1.torrent"))}) {
         EXPECT_EQ(Fetch(path).status, 400) << path;
     }
 }

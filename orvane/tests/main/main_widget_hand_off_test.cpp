@@ -4,12 +4,19 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <atomic>
 #include <thread>
 
+#include "engine_library.h"
+#include "fake_engine/fake_engine_control.h"
+#include "file_names.h"
 #include "main_widget_fixture.h"
+#include "named_objects.h"
+#include "player_records.h"
 #include "testsupport/hostile_files.h"
 #include "udp_hand_off.h"
+#include "widget_player_view.h"
 
 namespace {
 
@@ -62,6 +69,46 @@ TEST_F(HandOffTest, ExistingPathOfThisUserPlaysAndAMissingOneDoesNot) {
     ASSERT_TRUE(WaitFor([&] { return !main->LastVideoInfo().isEmpty(); }));
     EXPECT_EQ(main->LastVideoInfo().value("url"), QString::fromStdString(file));
     EXPECT_EQ(main->LastVideoInfo().value("type").toInt(), 6);
+}
+
+// A name is bytes: ones that are no UTF-8 (Latin-1 "café", GBK "视频"), a line end inside and at
+// the end, blanks around it. Each plays through the hand-off with the engine opening those very
+// bytes; the history keeps them, and a double click on its entry opens them again.
+TEST_F(HandOffTest, ANameOfAnyBytesIsOpenedAsItsBytesAndPlaysAgainFromTheHistory) {
+    SetEngineFolder(QStringLiteral(ORVANE_FAKE_ENGINE_DIR));
+    MakeControl();
+    SetEngineFolder(QString());
+    auto* view = main->findChild<WidgetPlayerView*>();
+    com::Ptr<IFakeEngineControl> engine;
+    view->Engine().get()->QueryInterface(IFakeEngineControl::kIid, engine.PutVoid());
+    ASSERT_TRUE(engine);
+    const auto opened = [&](const std::string& name) {
+        const auto calls = engine->Calls();
+        return std::find(calls.begin(), calls.end(), "Open " + name) != calls.end();
+    };
+
+    const std::string names[] = {"caf\xe9 \xca\xd3\xc6\xb5.mkv", "two\nlines.mkv\n", " blank.mkv "};
+    for (const std::string& name : names) {
+        const std::string file = temp.file(name);
+        testsupport::WriteFile(file, "x");
+        engine->ClearCalls();
+        ASSERT_TRUE(Send(file));
+        ASSERT_TRUE(WaitFor([&] { return opened(file); })) << file;
+        EXPECT_EQ(FileNameToBytes(main->LastVideoInfo().value("url").toString()).toStdString(),
+                  file);
+    }
+
+    auto* records = qobject_cast<PlayerRecords*>(FindNamedObject("PlayerRecords"));
+    auto* list = records->findChild<QListWidget*>("listWidget");
+    ASSERT_TRUE(WaitFor([&] { return list->count() == 3; }));
+    for (int row = 0; row < list->count(); ++row) {
+        const QString url =
+            static_cast<RecordItem*>(list->item(row))->Record().toMap()["url"].toString();
+        const std::string file = FileNameToBytes(url).toStdString();
+        engine->ClearCalls();
+        emit list->itemDoubleClicked(list->item(row));
+        EXPECT_TRUE(WaitFor([&] { return opened(file); })) << file;
+    }
 }
 
 TEST_F(HandOffTest, ADeviceAFifoOrALinkToADeviceIsRefusedWithItsReasonAndNeverOpened) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "file_names.h"
 #include "helpers_together.h"
 #include "key_value_store.h"
 #include "main_widget_calls.h"
@@ -244,6 +245,12 @@ TEST_F(RecordsTest, DropOpensTheFirstExistingLocalFileOnly) {
 
     Drop(panel, {QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
     EXPECT_EQ(main.opened, QStringList{one});
+
+    // A name whose bytes are no UTF-8 comes as escapes of its bytes, and opens as itself.
+    const QByteArray latin1 = QByteArray::fromStdString(temp.file("caf\xe9.mp4"));
+    testsupport::WriteFile(latin1.toStdString(), "x");
+    Drop(panel, {QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
+    EXPECT_EQ(main.opened, (QStringList{one, FileNameFromBytes(latin1)}));
 }
 
 // Two players write the history at once, 25 plays each: the history, which holds 50, keeps

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "aes_cbc.h"
+#include "file_names.h"
 #include "host_queries.h"
 #include "named_objects.h"
 #include "orvane_widget.h"
@@ -64,6 +65,37 @@ TEST(ShellFunctionsTest, OpenUrlInBrowserPassesOnlyWebUrlsAsOneArgument) {
     EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 2) << opened;
     EXPECT_EQ(opened.rfind("http://example.invalid/a?b=1&c=$(touch", 0), 0u) << opened;
     EXPECT_FALSE(std::filesystem::exists(temp.file("pwned")));
+}
+
+TEST(ShellFunctionsTest, FileNamesKeepEveryByteAndShowTheForeignOnesAsReplacements) {
+    const auto U = [](const char16_t* text) { return QString::fromUtf16(text); };
+    const struct {
+        QByteArray bytes;
+        QString name;   // as the player keeps it
+        QString shown;  // as a person reads it
+    } rows[] = {
+        {"clip.mp4", "clip.mp4", "clip.mp4"},
+        {"\xe7\x89\x87 \xf0\x9f\x8e\xac\n.mp4", U(u"片 🎬\n.mp4"), U(u"片 🎬\n.mp4")},
+        // Latin-1 and GBK bytes; a sequence cut short; an overlong "/"; an encoded surrogate.
+        {"caf\xe9", U(u"caf\xdce9"), U(u"caf\ufffd")},
+        {"\xca\xd3\xc6\xb5", U(u"\xdcca\xdcd3\x01b5"), U(u"\ufffd\ufffd\x01b5")},
+        {"a\xe7\x89", U(u"a\xdce7\xdc89"), U(u"a\ufffd\ufffd")},
+        {"\xc0\xaf", U(u"\xdcc0\xdcaf"), U(u"\ufffd\ufffd")},
+        {"\xed\xb2\x80", U(u"\xdced\xdcb2\xdc80"), U(u"\ufffd\ufffd\ufffd")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes.toHex().toStdString());
+        EXPECT_EQ(FileNameFromBytes(row.bytes), row.name);
+        EXPECT_EQ(FileNameToBytes(row.name), row.bytes);
+        EXPECT_EQ(ShownFileName(row.name), row.shown);
+    }
+    // Any bytes at all come back as they were.
+    std::srand(7);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray bytes(std::rand() % 12, '\0');
+        for (char& c : bytes) c = static_cast<char>(std::rand());
+        ASSERT_EQ(FileNameToBytes(FileNameFromBytes(bytes)), bytes) << bytes.toHex().toStdString();
+    }
 }
 
 TEST(ShellFunctionsTest, AesRoundTripAndBadInputFails) {

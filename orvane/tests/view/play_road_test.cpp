@@ -94,8 +94,9 @@ TEST(MediaIndexTest, IndexTextAndTheTimeOfAnOffset) {
         int entries;
         qint64 offset;
         int time;
-    } rows[] = {{0, 500, 0},     {1, 500, 0},     {2, 500, 0},     {11, 100, 1000},
-                {11, 300, 3000}, {11, 500, 5000}, {11, 250, 3000}, {11, 5000, 9000}};
+    } rows[] = {{0, 500, 0},     {1, 500, 0},     {2, 50, 0},        {2, 500, 1000},
+                {11, 0, 0},      {11, 100, 1000}, {11, 300, 3000},   {11, 500, 5000},
+                {11, 250, 3000}, {11, 999, 9000}, {11, 1000, 10000}, {11, 5000, 10000}};
     for (const auto& row : rows)
         EXPECT_EQ(TimeForOffset(Linear(row.entries), row.offset), row.time)
             << row.entries << " entries, offset " << row.offset;
@@ -112,6 +113,9 @@ TEST(MediaIndexTest, BufferedRunsBecomeFractionsOfThePlay) {
         // Other characters neither start nor end a run.
         {"01x10", 10000, {{0.1f, 0.4f}}},
         {"0110111000", 10000, {{0.1f, 0.3f}, {0.4f, 0.7f}}},
+        // A finished download reaches the end of the play, also when its last block is short.
+        {"1111111111", 10000, {{0.0f, 1.0f}}},
+        {"0000000001", 10000, {{0.9f, 1.0f}}},
         {"0000", 10000, {}},
         // A run no longer than a hundredth of the play is left out.
         {"0110", 200000, {}},

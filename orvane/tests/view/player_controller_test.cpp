@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "media_index.h"
 #include "testsupport/loopback.h"
 #include "testsupport/temp_dir.h"
 
@@ -255,6 +256,30 @@ TEST_F(ControllerTest, BufferedRangesShowOnlyRightOfTheHandle) {
     };
     for (const auto& c : columns)
         EXPECT_EQ(HasBufferColour(image, int(w * c.at)), c.buffered) << c.at;
+}
+
+// A finished download of a video whose engine index has 16 entries, as the engine gives it for
+// a short video, in blocks that do not divide the file evenly: the bar is painted to its end.
+TEST_F(ControllerTest, AFinishedDownloadIsPaintedToTheEndOfTheBar) {
+    const qint64 bytes = 1000003;
+    const int duration = 15000;
+    MediaIndex index;
+    for (int i = 0; i < 16; ++i) {
+        index.times.append(duration * i / 15);
+        index.offsets.append(bytes * i / 15);
+    }
+    const qint64 block = 65536;
+    const QString finished(int((bytes + block - 1) / block), QLatin1Char('1'));
+    const BufferRanges ranges = BufferedRanges(finished, block, index, duration);
+    ASSERT_EQ(ranges, (BufferRanges{{0.0f, 1.0f}}));
+
+    bar->EnableControls();
+    bar->SetPosRange(duration);
+    bar->SetBufferRanges(ranges);
+    const QImage image = Progress()->grab().toImage();
+    const int w = Progress()->width();
+    for (const double at : {0.5, 0.9, 0.95, 0.98})
+        EXPECT_TRUE(HasBufferColour(image, int(w * at))) << at;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "player_window_stand_in.h"
 #include "scoped_app_directory.h"
 #include "testsupport/media.h"
+#include "testsupport/user_folders.h"
 #include "webservice_process.h"
 
 namespace {
@@ -126,6 +127,9 @@ protected:
         return shown;
     }
 
+    // The user's own folders are the test's: a copy of "ini/path.ini" there would win over the
+    // install folder's, and the downloads of an earlier run would lie in the save folder.
+    testsupport::ScopedUserFolders user_;
     std::string bin_;
     std::unique_ptr<ScopedAppDirectory> app_;
     testsupport::ScopedEnv options_{"ORVANE_APLAYER_MPV_OPTIONS", "vo=null ao=null"};
@@ -160,9 +164,8 @@ TEST_F(PlayerViewStreamE2ETest, ATorrentFileAndAMagnetPlayAsStreamsWithTheirTask
         EXPECT_GT(shown.fastestSpeed, 0);
         EXPECT_LT(shown.fastestSpeed, 100);
         EXPECT_TRUE(shown.speedGoneWhileOpen);
-        ASSERT_FALSE(shown.ranges.isEmpty());
-        EXPECT_LT(shown.ranges.first().first, 0.2f);
-        EXPECT_GT(shown.ranges.last().second, 0.8f);
+        // The whole download, painted from the start of the bar to its end.
+        EXPECT_EQ(shown.ranges, (BufferRanges{{0.0f, 1.0f}}));
     }
 }
 

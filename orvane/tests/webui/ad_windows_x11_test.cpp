@@ -146,16 +146,29 @@ TEST_F(AdWindowsTest, CloseHidesItAndEachLaterLoadShowsItAgainOnce) {
     EXPECT_TRUE(ad);
 }
 
-TEST_F(AdWindowsTest, APageThatFailsToLoadNeverShowsItsWindow) {
-    StartService();
-    service->Stop();  // the configured service no longer answers
-    MakeShownControl(200);
-    QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
-    QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
-    ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
-    EXPECT_FALSE(trayLoaded.first().at(0).toBool());
-    EXPECT_FALSE(focusLoaded.first().at(0).toBool());
-    EXPECT_FALSE(WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
+// A list that does not load (the service no longer answers), or that the web service answers
+// with its error page (404 with a body, which the engine shows and calls loaded): neither window
+// ever shows.
+TEST_F(AdWindowsTest, AListThatFailsToLoadOrAnswersAnHttpErrorNeverShowsItsWindow) {
+    const struct {
+        std::vector<std::string> service;
+        bool answered;  // what the engine says of the load
+    } cases[] = {{{}, false}, {{"--status", "get_adlist=404"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answered ? "error page" : "no answer");
+        StartService(c.service);
+        if (!c.answered) service->Stop();  // the configured service no longer answers
+        MakeShownControl(200);
+        QSignalSpy trayLoaded(View(TrayAd()), &QWebView::loadFinished);
+        QSignalSpy focusLoaded(View(FocusAd()), &QWebView::loadFinished);
+        ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
+        EXPECT_EQ(trayLoaded.first().at(0).toBool(), c.answered);
+        EXPECT_EQ(focusLoaded.first().at(0).toBool(), c.answered);
+        if (c.answered)
+            EXPECT_EQ(Eval(TrayAd(), "document.body.textContent.trim()"), "status set by --status");
+        EXPECT_FALSE(
+            WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
+    }
 }
 
 TEST_F(AdWindowsTest, LinksAndNewWindowsGoToTheBrowserAsWebAddressesOnly) {
@@ -169,10 +182,11 @@ TEST_F(AdWindowsTest, LinksAndNewWindowsGoToTheBrowserAsWebAddressesOnly) {
         EXPECT_FALSE(View(ad)->page()->settings()->testAttribute(QWebSettings::PluginsEnabled));
     }
     const QUrl trayPage = View(tray)->url();
+    // Pages start the browser at most once a second, all of them together.
     Click(tray, "#login1");
+    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(); }));
     Click(focus, "#focus1");
-    // Each page starts the browser at most once a second.
-    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(View(tray)->page()); }));
+    ASSERT_TRUE(WaitFor([&] { return BrowserStartAllowed(); }));
     Eval(tray, "window.open('file:///etc/passwd'); window.open('" +
                    QString::fromStdString(service->Url("show.html?id=3")) + "')");
     const std::string expected = service->Url("show.html?id=1") + "\n" +

@@ -189,8 +189,10 @@ TEST_F(WebContentTest, APageCannotPileUpHiddenWindowsNorBrowserStarts) {
     InPage(Child<QWebView>("adWebView"),
            QString::fromStdString("for (var i = 0; i < 100; ++i) JsExtObj.OpenWindow('" +
                                   service->Url("show.html?id=") + "' + i); 0"));
-    ASSERT_TRUE(WaitFor([&] { return BrowserStarts() >= 2; }));
-    EXPECT_FALSE(WaitFor([&] { return BrowserStarts() > 3; }, 3000)) << BrowserLog();
+    // Two bursts, each over in an instant: at most one browser each, and none for the
+    // second when it came within a second of the first.
+    ASSERT_TRUE(WaitFor([&] { return BrowserStarts() >= 1; }));
+    EXPECT_FALSE(WaitFor([&] { return BrowserStarts() > 2; }, 3000)) << BrowserLog();
     EXPECT_TRUE(WaitFor([&] { return _WebView::Count() == 0; }, 20000));
 }
 

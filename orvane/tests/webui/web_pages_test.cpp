@@ -38,10 +38,9 @@ protected:
         return loaded.wait(10000) && loaded.last().at(0).toBool();
     }
     int HiddenWindows() { return main->findChildren<_WebView*>().size(); }
-    // A page starts the browser at most once a second: waits until `view`'s page may again.
-    bool BrowserFreeFor(const char* view) {
-        QWebPage* page = Child<QWebView>(view)->page();
-        return WaitFor([&] { return BrowserStartAllowed(page); });
+    // Pages start the browser at most once a second: waits until they may again.
+    bool BrowserFree() {
+        return WaitFor([&] { return BrowserStartAllowed(); });
     }
 };
 
@@ -54,11 +53,11 @@ TEST_F(WebPagesTest, ShowPageHandsLinksAndNewWindowsToTheBrowserAndHasNoBridge) 
             Child<QWebView>(view)->settings()->testAttribute(QWebSettings::PluginsEnabled));
     QWebFrame* frame = Frame("webView");
     for (const char* link : {"#show1", "#show2"}) {
-        ASSERT_TRUE(BrowserFreeFor("webView"));
+        ASSERT_TRUE(BrowserFree());
         QTest::mouseClick(Child<QWebView>("webView"), Qt::LeftButton, {},
                           frame->findFirstElement(link).geometry().center());
     }
-    ASSERT_TRUE(BrowserFreeFor("webView"));
+    ASSERT_TRUE(BrowserFree());
     Eval("webView", "openShow(3)");
     std::string expected = Line("show.html?id=1") + Line("show.html?id=2") + Line("show.html?id=3");
     EXPECT_TRUE(WaitFor([&] { return SortedBrowserLog() == expected; })) << BrowserLog();
@@ -67,7 +66,7 @@ TEST_F(WebPagesTest, ShowPageHandsLinksAndNewWindowsToTheBrowserAndHasNoBridge) 
 
     // Only web addresses leave the player, and a refused one uses up nothing. A window that
     // never gets an address stays hidden until it is closed.
-    ASSERT_TRUE(BrowserFreeFor("webView"));
+    ASSERT_TRUE(BrowserFree());
     Eval("webView", "window.open('file:///etc/passwd'); window.open('javascript:alert(1)')");
     Eval("webView", "openShow(4)");
     expected += Line("show.html?id=4");
@@ -110,6 +109,11 @@ TEST_F(WebPagesTest, AdvertisementPageGetsTheBridgeAtEveryLoadAndDrivesTheMainWi
     ASSERT_TRUE(WaitFor([&] { return CurrentPage() == Child<QWidget>("emptyPage"); }));
     EXPECT_EQ(Eval("adWebView", "typeof JsExtObj"), "undefined");
 
+    // A page the web service answers with its error page failed: back to the main page.
+    main->ShowAd(QString::fromStdString(service->Url("no-such-page.html")));
+    EXPECT_EQ(CurrentPage(), Child<QWidget>("adPage"));
+    ASSERT_TRUE(WaitFor([&] { return CurrentPage() == Child<QWidget>("emptyPage"); }));
+
     ASSERT_TRUE(LoadIn("adWebView",
                        [&] { main->ShowAd(QString::fromStdString(service->Url("show.html"))); }));
     Eval("adWebView", "JsExtObj.OpenWindow(3); JsExtObj.OpenWindow('https://shows.invalid/x')");
@@ -118,6 +122,33 @@ TEST_F(WebPagesTest, AdvertisementPageGetsTheBridgeAtEveryLoadAndDrivesTheMainWi
     Eval("adWebView", "JsExtObj.Close()");
     EXPECT_EQ(main->GetState(), 0);
     EXPECT_FALSE(main->isVisible());
+}
+
+// Three requests of two views within milliseconds of each other (a new window, the bridge, a
+// link) start one browser, not three; a second later the next request starts one again.
+TEST_F(WebPagesTest, AllPagesShareOneBrowserStartASecond) {
+    ASSERT_TRUE(LoadIn("webView", [&] { Child<QPushButton>("btnTabShow")->click(); }));
+    ASSERT_TRUE(LoadIn("adWebView",
+                       [&] { main->ShowAd(QString::fromStdString(service->Url("show.html"))); }));
+    const auto openWindow = [&](const char* page) {
+        Eval("adWebView",
+             QString::fromStdString("JsExtObj.OpenWindow('" + service->Url(page) + "')"));
+    };
+    const auto starts = [&] {
+        return QString::fromStdString(BrowserLog()).split('\n', Qt::SkipEmptyParts).size();
+    };
+    ASSERT_TRUE(BrowserFree());
+    Eval("webView", "openShow(5)");
+    openWindow("show.html?id=6");
+    QTest::mouseClick(Child<QWebView>("webView"), Qt::LeftButton, {},
+                      Frame("webView")->findFirstElement("#show1").geometry().center());
+    EXPECT_TRUE(WaitFor([&] { return starts() == 1; }));
+    EXPECT_FALSE(WaitFor([&] { return starts() > 1; }, 1500)) << BrowserLog();
+    ASSERT_TRUE(BrowserFree());
+    openWindow("show.html?id=7");
+    EXPECT_TRUE(WaitFor([&] { return starts() == 2; })) << BrowserLog();
+    EXPECT_TRUE(QString::fromStdString(BrowserLog())
+                    .endsWith(QString::fromStdString(Line("show.html?id=7"))));
 }
 
 TEST_F(WebPagesTest, HomePageViewCarriesTheBridgeAndHearsThePlayState) {

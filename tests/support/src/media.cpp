@@ -23,28 +23,16 @@ std::string UniqueMark() {
     return std::to_string(getpid()) + "-" + std::to_string(device()) + std::to_string(device());
 }
 
-bool MakeTestVideo(const std::string& path, double seconds, int width, int height) {
-    const std::string dur = std::to_string(seconds);
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<std::string> args = {"ffmpeg",
-                                     "-nostdin",
-                                     "-loglevel",
-                                     "error",
-                                     "-y",
-                                     "-f",
-                                     "lavfi",
-                                     "-i",
-                                     "testsrc=duration=" + dur + ":size=" + size + ":rate=25",
-                                     "-f",
-                                     "lavfi",
-                                     "-i",
-                                     "sine=frequency=440:duration=" + dur,
-                                     "-shortest",
-                                     "-pix_fmt",
-                                     "yuv420p",
-                                     "-metadata",
-                                     "comment=" + UniqueMark(),
-                                     path};
+namespace {
+
+// Runs ffmpeg quietly with `inputs` (lavfi sources) and then `rest`, writing `path`; true when
+// the file was made.
+bool RunFfmpeg(const std::vector<std::string>& inputs, const std::vector<std::string>& rest,
+               const std::string& path) {
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+    for (const std::string& input : inputs) args.insert(args.end(), {"-f", "lavfi", "-i", input});
+    args.insert(args.end(), rest.begin(), rest.end());
+    args.insert(args.end(), {"-metadata", "comment=" + UniqueMark(), path});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,6 +43,20 @@ bool MakeTestVideo(const std::string& path, double seconds, int width, int heigh
     struct stat st {};
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && stat(path.c_str(), &st) == 0 &&
            st.st_size > 0;
+}
+
+}  // namespace
+
+bool MakeTestVideo(const std::string& path, double seconds, int width, int height) {
+    const std::string dur = std::to_string(seconds);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return RunFfmpeg({"testsrc=duration=" + dur + ":size=" + size + ":rate=25",
+                      "sine=frequency=440:duration=" + dur},
+                     {"-shortest", "-pix_fmt", "yuv420p"}, path);
+}
+
+bool MakeTestAudio(const std::string& path, double seconds) {
+    return RunFfmpeg({"sine=frequency=440:duration=" + std::to_string(seconds)}, {}, path);
 }
 
 bool MakeRandomFile(const std::string& path, long long size, unsigned seed) {

@@ -116,4 +116,25 @@ TEST(PageHost, CreatesThePagesControlsAndGivesTheirMembersToTheScript) {
               1);
 }
 
+// A page whose scripts never end: the page host ends each run at the bound, and the page's
+// later script still sets the title, which the window follows.
+TEST(PageHost, EndsEndlessScriptsAtTheBoundAndRunsThePagesLaterScripts) {
+    webroadtest::PrivateFolders folders;
+    const std::string page = folders.file("endless.html");
+    testsupport::WriteFile(page, R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>loading</title></head><body><script>
+var ran = [];
+setTimeout(function () { ran.push('first'); while (true) {} }, 0);
+setTimeout(function () { ran.push('second'); for (;;) { try { while (true) {} } catch (e) {} } }, 4500);
+setTimeout(function () { document.title = 'later ' + ran.join(','); }, 9000);
+</script></body></html>)");
+    auto host = platform::StartProcess(PAGEHOST, {page});
+    ASSERT_TRUE(host);
+    const std::unique_ptr<platform::Process, void (*)(platform::Process*)> closer(
+        host.get(), [](platform::Process* p) { p->Kill(); });
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return win::FindVisibleWindowByTitle("later first,second") != 0; },
+        std::chrono::seconds(40)));
+}
+
 }  // namespace

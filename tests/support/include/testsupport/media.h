@@ -12,6 +12,9 @@ namespace testsupport {
 bool MakeTestVideo(const std::string& path, double seconds = 2.0, int width = 320,
                    int height = 240);
 
+// Writes a sine tone alone, without any picture (container chosen by the extension).
+bool MakeTestAudio(const std::string& path, double seconds = 2.0);
+
 // Writes `size` bytes of deterministic pseudo-random data (for torrent payloads).
 bool MakeRandomFile(const std::string& path, long long size, unsigned seed = 1);
 
