@@ -164,8 +164,9 @@ TEST_F(AdWindowsTest, AListThatFailsToLoadOrAnswersAnHttpErrorNeverShowsItsWindo
         ASSERT_TRUE(WaitFor([&] { return !trayLoaded.isEmpty() && !focusLoaded.isEmpty(); }));
         EXPECT_EQ(trayLoaded.first().at(0).toBool(), c.answered);
         EXPECT_EQ(focusLoaded.first().at(0).toBool(), c.answered);
-        if (c.answered)
+        if (c.answered) {
             EXPECT_EQ(Eval(TrayAd(), "document.body.textContent.trim()"), "status set by --status");
+        }
         EXPECT_FALSE(
             WaitFor([&] { return TrayAd()->isVisible() || FocusAd()->isVisible(); }, 1500));
     }
