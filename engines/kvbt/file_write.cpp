@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/write_all.h"
+
 namespace kvbt {
 
 bool WriteFileReplacing(const std::string& path, const std::string& content) {
@@ -16,14 +18,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& content) {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool complete = ::close(fd) == 0 && written == content.size();
+    const bool written = platform::WriteAll(fd, content);
+    const bool complete = ::close(fd) == 0 && written;
     if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;

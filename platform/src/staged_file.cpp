@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/write_all.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -47,19 +49,6 @@ fs::path FolderOf(const fs::path& target) {
 
 bool IsReadOnly(const fs::path& target, const struct stat& info) {
     return (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "file_lock.h"
 #include "platform/own_folder.h"
 #include "platform/paths.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -64,14 +65,8 @@ void CopyIfMissing(const std::string& source, const std::string& target) {
     std::string aside = FolderOf(target) + "/.seed-XXXXXX";
     const int fd = ::mkstemp(aside.data());
     if (fd < 0) return;
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool complete = ::close(fd) == 0 && written == content.size();
+    const bool written = WriteAll(fd, content);
+    const bool complete = ::close(fd) == 0 && written;
     if (complete) (void)::link(aside.c_str(), target.c_str());
     ::unlink(aside.c_str());
 }
