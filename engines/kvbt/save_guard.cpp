@@ -36,7 +36,8 @@ std::string NameRefusal(const std::string& saveFolder, const std::string& relati
         if (st.st_uid != ::geteuid()) return path + " belongs to another user";
         if (last) return S_ISREG(st.st_mode) ? std::string() : path + " is not a regular file";
         if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
-        if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be changed by other users";
+        if (platform::OthersCanWrite(st, platform::OwnFolderRule::OwnerOnly))
+            return path + " can be changed by other users";
         good.insert(below);
     }
     return {};

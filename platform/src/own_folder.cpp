@@ -1,11 +1,14 @@
 #include "platform/own_folder.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,8 +18,31 @@ namespace {
 // More links on one path than the system itself follows is a loop.
 constexpr int kMaxLinks = 40;
 
-mode_t ForeignWriteBits(OwnFolderRule rule) {
-    return rule == OwnFolderRule::OwnerOnly ? (S_IWGRP | S_IWOTH) : S_IWOTH;
+// The user's private group, if the user has one: the login group named after the user that
+// lists no other members (the common set-up where the umask leaves folders group-writable).
+// Its write permission lets nobody else in. (gid_t)-1 when there is none.
+gid_t PrivateGroup() {
+    static const std::pair<uid_t, gid_t> known = [] {
+        const uid_t uid = ::geteuid();
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+        passwd user{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(uid, &user, buffer.data(), buffer.size(), &found) != 0 || !found)
+            return std::make_pair(uid, static_cast<gid_t>(-1));
+        const std::string name = user.pw_name;
+        const gid_t gid = user.pw_gid;
+        size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+        std::vector<char> groupBuffer(size > 0 ? static_cast<size_t>(size) : 16384);
+        group entry{};
+        group* groupFound = nullptr;
+        const bool privateGroup =
+            ::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) == 0 &&
+            groupFound && name == entry.gr_name &&
+            (!entry.gr_mem || !entry.gr_mem[0] || (name == entry.gr_mem[0] && !entry.gr_mem[1]));
+        return std::make_pair(uid, privateGroup ? gid : static_cast<gid_t>(-1));
+    }();
+    return known.first == ::geteuid() ? known.second : static_cast<gid_t>(-1);
 }
 
 // The super-user can change anything anyway; everyone else is a stranger.
@@ -41,7 +67,7 @@ bool Refuse(std::string* why, const std::string& reason) {
 // Resolves a path component by component, judging every folder and link it passes through.
 class Walk {
 public:
-    explicit Walk(OwnFolderRule rule) : foreign_(ForeignWriteBits(rule)) {}
+    explicit Walk(OwnFolderRule rule) : rule_(rule) {}
 
     // Follows `path` from the real folder `at` (a path without links); `at` becomes the real
     // folder that `path` names.
@@ -67,7 +93,7 @@ public:
         if (!TrustedOwner(st.st_uid))
             return Fail(folder + " belongs to another user (uid " + std::to_string(st.st_uid) +
                         ")");
-        if ((st.st_mode & foreign_) && !(st.st_mode & S_ISVTX))
+        if (OthersCanWrite(st, rule_) && !(st.st_mode & S_ISVTX))
             return Fail(folder + " can be changed by other users (mode " + Octal(st.st_mode) + ")");
         return true;
     }
@@ -105,7 +131,7 @@ private:
         return false;
     }
 
-    mode_t foreign_;
+    OwnFolderRule rule_;
     int links_ = 0;
 };
 
@@ -120,6 +146,12 @@ void MakeLevels(const std::string& folder) {
 
 }  // namespace
 
+bool OthersCanWrite(const struct stat& st, OwnFolderRule rule) {
+    mode_t foreign = rule == OwnFolderRule::OwnerOnly ? (S_IWGRP | S_IWOTH) : S_IWOTH;
+    if (st.st_gid == PrivateGroup()) foreign &= ~S_IWGRP;
+    return (st.st_mode & foreign) != 0;
+}
+
 bool IsOwnFolder(const std::string& folder, OwnFolderRule rule, std::string* why) {
     if (folder.empty() || folder[0] != '/')
         return Refuse(why, "'" + folder + "' is not an absolute path");
@@ -133,7 +165,7 @@ bool IsOwnFolder(const std::string& folder, OwnFolderRule rule, std::string* why
     if (st.st_uid != ::geteuid())
         return Refuse(why, at + " is not the user's own (it belongs to uid " +
                                std::to_string(st.st_uid) + ")");
-    if (st.st_mode & ForeignWriteBits(rule))
+    if (OthersCanWrite(st, rule))
         return Refuse(why,
                       at + " can be changed by other users (mode " + Walk::Octal(st.st_mode) + ")");
     return true;

@@ -44,8 +44,22 @@ TEST(OwnFolder, OnlyAFolderNoOtherUserCanChangeReachedOnlyThroughSuchFoldersCoun
          true},
         {"readable by all", [](const std::string& b) { MakeFolder(b + "/x", 0755); }, "x", true,
          true},
-        {"writable by the group", [](const std::string& b) { MakeFolder(b + "/x", 0775); }, "x",
-         false, true, false, "can be changed by other users (mode 0775)"},
+        {"writable by a group of others",
+         [](const std::string& b) {
+             MakeFolder(b + "/x", 0775);
+             ASSERT_EQ(::chown((b + "/x").c_str(), -1, kStranger), 0);
+         },
+         "x", false, true, true, "can be changed by other users (mode 0775)"},
+        // Where the umask leaves folders group-writable, the group is the user's alone (root's
+        // group has no other members).
+        {"writable by the user's private group",
+         [](const std::string& b) {
+             MakeFolder(b + "/x", 0775);
+             MakeFolder(b + "/x/y", 0775);
+             ASSERT_EQ(::chown((b + "/x").c_str(), -1, 0), 0);
+             ASSERT_EQ(::chown((b + "/x/y").c_str(), -1, 0), 0);
+         },
+         "x/y", true, true, true},
         {"writable by all", [](const std::string& b) { MakeFolder(b + "/x", 0777); }, "x", false,
          false, false, "mode 0777"},
         {"sticky and writable by all", [](const std::string& b) { MakeFolder(b + "/x", 01777); },

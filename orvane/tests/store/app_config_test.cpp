@@ -129,11 +129,13 @@ TEST_F(ConfigTest, AFolderOthersCanChangeIsNotUsedAndADebugLineSaysSo) {
     const struct {
         const char* name;
         mode_t mode;
-        bool stranger;  // given to another user (needs root)
+        bool stranger;  // given to another user, or to a group of others (needs root)
+        bool groupOnly;
         const char* said;
-    } rows[] = {{"writable by all", 0777, false, "can be changed by other users"},
-                {"writable by the group", 0770, false, "can be changed by other users"},
-                {"another user's", 0755, true, "uid 47101"}};
+    } rows[] = {
+        {"writable by all", 0777, false, false, "can be changed by other users"},
+        {"writable by a group of others", 0770, true, true, "can be changed by other users"},
+        {"another user's", 0755, true, false, "uid 47101"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.stranger && !testsupport::CanActAsOtherUsers()) {
@@ -144,7 +146,9 @@ TEST_F(ConfigTest, AFolderOthersCanChangeIsNotUsedAndADebugLineSaysSo) {
         testsupport::WriteFile(folder + "/keep", "");
         ::chmod(folder.c_str(), row.mode);
         if (row.stranger) {
-            ASSERT_EQ(::chown(folder.c_str(), testsupport::kOtherUserId, 0), 0);
+            ASSERT_EQ(::chown(folder.c_str(), row.groupOnly ? -1 : testsupport::kOtherUserId,
+                              row.groupOnly ? testsupport::kOtherUserId : 0),
+                      0);
         }
         testsupport::WriteFile(user.Config("path.ini"), "[AppSetting]\nsavePath=" + folder + "\n");
         const DebugOutput output;

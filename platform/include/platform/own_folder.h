@@ -3,6 +3,8 @@
 // between the moment it is judged and the moment it is used.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform {
@@ -15,6 +17,11 @@ enum class OwnFolderRule {
     // user's alone is common).
     OwnerAndGroup,
 };
+
+// Whether users other than the owner may write to what `st` describes under `rule`. The
+// user's private group (the login group named after the user, with no other members) counts
+// as the user's own.
+bool OthersCanWrite(const struct stat& st, OwnFolderRule rule);
 
 // True when `folder` (absolute) is a folder owned by the user who runs the process and not
 // writable by others (nor by the group, with OwnerOnly), reached only through folders and links
