@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -53,6 +55,12 @@ bool LoadAppSettings() {
     if (!s.savePath.empty())
         std::fprintf(stderr, "Ferrule: the media folder %s is not used; the default one is\n",
                      s.savePath.c_str());
+    // A folder that is there but refused (another user's, or one others can change) stays the
+    // user's choice: each task saves in the default instead, until the folder is the user's
+    // own again.
+    struct stat st {};
+    if (!s.savePath.empty() && ::stat(s.savePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
     s.savePath = GetDefaultSavePath();
     return SaveAppSettings();
 }

@@ -56,16 +56,23 @@ TEST_F(StreamSettingsTest, ReadsEveryValueAndOnlyExactlyOneTurnsTheLogOn) {
     EXPECT_TRUE(TheLog().IsEnabled());
 }
 
-TEST_F(StreamSettingsTest, AUsableSavePathWritesNothing) {
-    testsupport::WriteFile(Ini("app.ini"), "[AppSetting]\nbLog=0\n");
-    testsupport::WriteFile(Ini("path.ini"), "[AppSetting]\nsavePath=" + media_.path() + "\n");
-    const std::string appBefore = testsupport::ReadFile(Ini("app.ini"));
-    const std::string pathBefore = testsupport::ReadFile(Ini("path.ini"));
-    EXPECT_TRUE(LoadAppSettings());
-    EXPECT_EQ(appBefore, testsupport::ReadFile(Ini("app.ini")));
-    EXPECT_EQ(pathBefore, testsupport::ReadFile(Ini("path.ini")));
-    EXPECT_FALSE(FileExists(UserIni("app.ini")));
-    EXPECT_FALSE(FileExists(UserIni("path.ini")));
+// A folder that is there stays the user's choice, also while it is refused for the moment
+// (others can change it): tasks then save in the default folder, and nothing is rewritten.
+TEST_F(StreamSettingsTest, AFolderThatIsThereWritesNothingUsableOrNot) {
+    for (const mode_t mode : {0700, 0777}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(media_.path().c_str(), mode), 0);
+        testsupport::WriteFile(Ini("app.ini"), "[AppSetting]\nbLog=0\n");
+        testsupport::WriteFile(Ini("path.ini"), "[AppSetting]\nsavePath=" + media_.path() + "\n");
+        const std::string appBefore = testsupport::ReadFile(Ini("app.ini"));
+        const std::string pathBefore = testsupport::ReadFile(Ini("path.ini"));
+        EXPECT_TRUE(LoadAppSettings());
+        EXPECT_EQ(media_.path(), TheAppSettings().savePath);
+        EXPECT_EQ(appBefore, testsupport::ReadFile(Ini("app.ini")));
+        EXPECT_EQ(pathBefore, testsupport::ReadFile(Ini("path.ini")));
+        EXPECT_FALSE(FileExists(UserIni("app.ini")));
+        EXPECT_FALSE(FileExists(UserIni("path.ini")));
+    }
 }
 
 TEST_F(StreamSettingsTest, AnEmptySavePathWritesTheDefaultAndKeepsOtherKeys) {
