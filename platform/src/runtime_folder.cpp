@@ -3,7 +3,7 @@
 // A fixed name in a shared folder (/tmp/orvane-<uid>) can be made first by another user, who
 // then owns every rendezvous of ours. So without a session folder of the user's own, the folder
 // gets a random name that nobody can foresee, and the name is kept in the user's state folder,
-// where only the user can write, for the user's other processes to find.
+// where only the user can write, for the user's other processes on the machine to find.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +20,15 @@ namespace platform {
 
 namespace {
 
-const char kRecordName[] = "runtime-folder";
+// The record's name, one per machine: a home folder shared by several machines (a network
+// home) holds one record for each, since a folder in one machine's /tmp is not in another's.
+std::string RecordName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !host[0]) return "runtime-folder";
+    for (char* c = host; *c; ++c)
+        if (*c == '/') *c = '_';
+    return std::string("runtime-folder@") + host;
+}
 
 bool Fail(std::string* why, const std::string& reason) {
     if (why) *why = reason;
@@ -91,7 +99,7 @@ std::string RecordedFolder(std::string* why) {
         Fail(why, "the state folder is not usable (" + reason + ")");
         return {};
     }
-    const std::string record = folder + "/" + kRecordName;
+    const std::string record = folder + "/" + RecordName();
     const ExclusiveFileLock lock(record + ".lock", 0600);
     if (!lock.locked()) {
         Fail(why, record + ".lock: " + std::strerror(errno));

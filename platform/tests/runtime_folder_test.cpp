@@ -11,6 +11,7 @@
 #include "testsupport/children.h"
 #include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/user_folders.h"
 
 using platform::UserRuntimeDir;
 
@@ -102,13 +103,13 @@ TEST_F(RuntimeFolder, WithoutASessionFolderEveryProcessMeetsInOneRandomlyNamedPr
     const std::string folder = *seen.begin();
     EXPECT_TRUE(IsRandomOne(folder)) << folder;
     EXPECT_EQ(UserRuntimeDir(), folder);
-    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/runtime-folder")), folder);
+    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())), folder);
     EXPECT_TRUE(fs::is_empty(FixedName()));
 
     fs::remove(folder);
     const std::string remade = UserRuntimeDir();
     EXPECT_TRUE(IsRandomOne(remade)) << remade;
-    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/runtime-folder")), remade);
+    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())), remade);
 
     fs::permissions(remade, fs::perms(0755));
     const std::string replaced = UserRuntimeDir();

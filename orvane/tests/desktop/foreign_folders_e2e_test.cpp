@@ -26,6 +26,7 @@
 #include "loopback_tracker.h"
 #include "testsupport/media.h"
 #include "testsupport/other_user.h"
+#include "testsupport/user_folders.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(ForeignFoldersE2ETest, WithoutARuntimeFolderAnotherUsersFolderAtTheOldNam
                         {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME"}, false);
     const ::testing::AssertionResult plays = ShowsMovingPictures(*player);
     const std::string recorded =
-        testsupport::ReadFile(home_ + "/.local/state/orvane/runtime-folder");
+        testsupport::ReadFile(home_ + "/.local/state/orvane/" + testsupport::RuntimeFolderRecordName());
     // As the test sees the player's /tmp.
     const bool inTmp = recorded.rfind("/tmp/", 0) == 0;
     const std::string runtime = inTmp ? tmp_ + recorded.substr(4) : std::string();

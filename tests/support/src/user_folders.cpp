@@ -1,5 +1,7 @@
 #include "testsupport/user_folders.h"
 
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -27,6 +29,12 @@ std::string ScopedUserFolders::Cache(const std::string& name) const {
 }
 std::string ScopedUserFolders::State(const std::string& name) const {
     return Below(root_.file("state"), name);
+}
+
+std::string RuntimeFolderRecordName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string("runtime-folder@") + host;
 }
 
 }  // namespace testsupport

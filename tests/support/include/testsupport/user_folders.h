@@ -26,4 +26,8 @@ private:
     ScopedEnv data_, config_, cache_, state_;
 };
 
+// The name of the file in <state>/orvane that records a user's runtime folder on this machine
+// when the session has none of its own.
+std::string RuntimeFolderRecordName();
+
 }  // namespace testsupport
