@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "file_utils.h"
 #include "platform/regular_file.h"
@@ -111,14 +113,48 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return std::fwrite(data, 1, n, d->file);
 }
 
+// The hosts asked directly: loopback ones, never through a proxy the environment names, so
+// that a request for one reaches the address it names, and those the user keeps from proxies.
+std::string DirectHosts() {
+    std::string hosts = "localhost,127.0.0.0/8,::1";
+    const char* own = std::getenv("no_proxy");
+    if (own == nullptr || *own == '\0') own = std::getenv("NO_PROXY");
+    if (own != nullptr && *own != '\0') hosts += std::string(",") + own;
+    return hosts;
+}
+
+// Whether the request under way (after any redirection) names a loopback host. One that names
+// another host may go through the user's proxy, which may listen on loopback as an account of
+// its own; that is the user's choice. Unknown counts as loopback.
+bool RequestNamesLoopback(CURL* curl) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr)
+        return true;
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    bool loopback = true;
+    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string name = host;
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+            name = name.substr(1, name.size() - 2);
+        loopback = curl_strequal(name.c_str(), "localhost") || platform::IsLoopbackAddress(name);
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return loopback;
+}
+
 // Called once a connection is made, before a byte of the request goes out. The player
 // publishes a torrent on its own file server on loopback, where any user of the machine can
 // listen as well (on a port the server did not get, or left): the request would tell that
 // user what is played, and the answer would be taken as the player's torrent. A loopback
 // server is talked to only when it is this user's.
-int CheckLoopbackServer(void*, char* serverAddress, char* localAddress, int serverPort,
+int CheckLoopbackServer(void* curl, char* serverAddress, char* localAddress, int serverPort,
                         int localPort) {
-    if (!platform::IsLoopbackAddress(serverAddress)) return CURL_PREREQFUNC_OK;
+    if (!platform::IsLoopbackAddress(serverAddress) ||
+        !RequestNamesLoopback(static_cast<CURL*>(curl)))
+        return CURL_PREREQFUNC_OK;
     std::string error;
     const std::optional<uid_t> owner =
         platform::TcpServerOwner(localAddress, static_cast<std::uint16_t>(localPort), serverAddress,
@@ -186,7 +222,10 @@ bool DownloadTo(const std::string& url, const std::string& path, int limitMs,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limitMs));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
+    const std::string direct = DirectHosts();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, direct.c_str());
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckLoopbackServer);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     const CURLcode result = Perform(curl, abort);
     curl_easy_cleanup(curl);
     const bool closed = std::fclose(d.file) == 0;

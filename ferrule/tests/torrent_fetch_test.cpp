@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,34 @@ TEST(TorrentFetchTest, ALoopbackServerIsAskedOnlyWhenItIsThisUsersOwn) {
     EXPECT_TRUE(FetchTorrentFile({Url(other.Port()), Url(own.Port())}, temp.file("next.torrent"),
                                  10000, abort));
     EXPECT_EQ(other.Events(2), "aacc");
+}
+
+// A proxy that the environment names is the user's choice, whoever runs it (a system proxy
+// runs as an account of its own): requests for other hosts go through it. Loopback hosts are
+// asked directly, so the check above always judges the server the request is for.
+TEST(TorrentFetchTest, AProxyOfTheUsersChoiceTakesOtherHostsAndLoopbackIsAskedDirectly) {
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to listen as another user";
+    const std::string torrent = "d4:infod4:name1:aee";
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(torrent.size()) +
+        "\r\nConnection: close\r\n\r\n" + torrent;
+    testsupport::TempDir temp;
+    const std::atomic<bool> abort{false};
+    testsupport::ForeignListener proxy(testsupport::kOtherUserId, 0, answer);
+    testsupport::ForeignListener own(::geteuid(), 0, answer);
+    ASSERT_GT(proxy.Port(), 0);
+    ASSERT_GT(own.Port(), 0);
+    testsupport::ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    testsupport::ScopedEnv none("no_proxy", "");
+    // A documentation address, which only the proxy can answer for.
+    EXPECT_TRUE(FetchTorrentFile({"http://192.0.2.1/a.torrent"}, temp.file("proxied.torrent"),
+                                 10000, abort));
+    EXPECT_EQ(testsupport::ReadFile(temp.file("proxied.torrent")), torrent);
+    EXPECT_TRUE(FetchTorrentFile({"http://127.0.0.1:" + std::to_string(own.Port()) + "/a"},
+                                 temp.file("direct.torrent"), 10000, abort));
+    EXPECT_NE(own.Events(1).find('b'), std::string::npos);
+    const std::string proxied = proxy.Events(1);
+    EXPECT_EQ(std::count(proxied.begin(), proxied.end(), 'a'), 1) << proxied;  // the first only
 }
 
 }  // namespace
