@@ -41,6 +41,7 @@
 // deletes it from both hives, so that the view no longer shows it afterwards.
 #include "platform/registry.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,9 +409,18 @@ HiveMap Parse(const std::string& content) {
     return map;
 }
 
-// False with the reason in `error` when the hive file exists but cannot be read (`map` then
-// holds an empty hive); a missing file is an empty hive.
+// False with the reason in `error` when the hive file exists but cannot be read, or lies in a
+// folder that is not the user's own (`map` then holds an empty hive): what another user can
+// change (a class's library, a file type's program) is not taken. A missing file, or no
+// configuration folder at all, is an empty hive.
 bool LoadHive(Hive hive, HiveMap& map, std::string& error) {
+    map.clear();
+    const std::string folder = RegistryDirectory();
+    if (folder.empty()) return true;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 &&
+        !IsOwnFolder(folder, OwnFolderRule::OwnerAndGroup, &error))
+        return false;
     std::string content;
     const bool ok = ReadSettingsFile(HivePath(hive), content, error) != FileRead::Refused;
     map = Parse(ok ? content : std::string());

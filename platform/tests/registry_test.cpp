@@ -65,6 +65,18 @@ std::string ReadInChild(Hive hive, const std::string& key, const std::string& na
 
 }  // namespace
 
+// Hives in a folder that others can change are not read: a class's library or a file type's
+// program taken from there would be another user's choice.
+TEST_F(Registry, HivesInAFolderOthersCanChangeAreNotRead) {
+    const std::string key = "CLSID\\{1}\\InprocServer32";
+    ASSERT_TRUE(RegistrySetValue(Hive::LocalMachine, key, "", std::string("/opt/lib.so")));
+    ASSERT_EQ(::chmod(RegistryDirectory().c_str(), 0777), 0);
+    EXPECT_EQ(RegistryGetString(Hive::LocalMachine, key, "", "<missing>"), "<missing>");
+    EXPECT_FALSE(RegistryKeyExists(Hive::ClassesRoot, key));
+    ASSERT_EQ(::chmod(RegistryDirectory().c_str(), 0700), 0);
+    EXPECT_EQ(RegistryGetString(Hive::LocalMachine, key, "", "<missing>"), "/opt/lib.so");
+}
+
 TEST_F(Registry, LivesUnderTheUsersConfigFolder) {
     EXPECT_EQ(RegistryDirectory(), tmp_.path() + "/orvane/registry");
     ASSERT_TRUE(RegistrySetValue(Hive::CurrentUser, "Software\\X", "v", std::string("1")));
