@@ -97,6 +97,9 @@ void SettingsDialog::SetAllExtensionBoxes(bool checked) {
 
 void SettingsDialog::ButtonReverNormal() {
     LoadStoredSettings();
+    stored_.clear();
+    for (const QString& key : SettingsKeys()) stored_.insert(key, AppValue(key));
+    unsaved_ = false;
     ui_->checkAutoStart->setChecked(IsAutoStart());
     ui_->checkStayOnTop->setChecked(AppValue("settings_stayontop").toBool());
     if (AppValue("settings_exit_onclose").toBool())
@@ -126,7 +129,8 @@ bool SettingsDialog::Save() {
     QStringList failures;
     // The registry changes of the save are one transaction, written once at its end.
     AssociationSave associations;
-    SetAutoStart(ui_->checkAutoStart->isChecked());
+    const QString autostartFailure = SetAutoStart(ui_->checkAutoStart->isChecked());
+    if (!autostartFailure.isEmpty()) failures << autostartFailure;
     SetAppValue("settings_stayontop", ui_->checkStayOnTop->isChecked());
     SetAppValue("settings_exit_onclose", ui_->radioExitOnClose->isChecked());
     const QString cachePath = ui_->editCachePath->text();
@@ -149,6 +153,7 @@ bool SettingsDialog::Save() {
     SetAppValue("settings_start_lastpos", ui_->checkStartLast->isChecked());
     const QString storeFailure = StoreSettings();
     if (!storeFailure.isEmpty()) failures << storeFailure;
+    unsaved_ = !failures.isEmpty();
     if (failures.isEmpty()) return true;
     ReportSaveFailure(failures);
     return false;
@@ -196,7 +201,12 @@ void SettingsDialog::ButtonSelAll() { SetAllExtensionBoxes(true); }
 
 void SettingsDialog::ButtonUnSelAll() { SetAllExtensionBoxes(false); }
 
-void SettingsDialog::Rejected() {}
+void SettingsDialog::Rejected() {
+    if (!unsaved_) return;
+    for (auto it = stored_.cbegin(); it != stored_.cend(); ++it) SetAppValue(it.key(), it.value());
+    const auto [download, upload] = SpeedLimitsFromSettings();
+    SendSpeedLimit(download, upload);
+}
 
 void SettingsDialog::ButtonCacheBrowser() {
     // Opens on the folder shown; a start that names no folder would be taken as a file

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QMap>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class QCheckBox;
@@ -40,6 +41,7 @@ public slots:
     void ButtonReverNormal();
     void ButtonSelAll();
     void ButtonUnSelAll();
+    // Closed without saving: after a failed save, the stored settings are the player's again.
     void Rejected();
     // Saves every control (also what "应用" and accepting do).
     void Accepted();
@@ -59,6 +61,10 @@ private:
     void ReportSaveFailure(const QStringList& reasons);
 
     std::unique_ptr<Ui::SettingsDialog> ui_;
+    // The settings as last stored, and whether a save since then failed: closing without
+    // saving then puts them back, so the player does not go on with a change given up on.
+    QMap<QString, QVariant> stored_;
+    bool unsaved_ = false;
     QMap<QString, QCheckBox*> extensionBoxes_;
     QMap<QPushButton*, QWidget*> pages_;
 };

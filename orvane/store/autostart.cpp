@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QString>
 
 #include "app_paths.h"
 #include "desktop_file_texts.h"
@@ -13,8 +14,8 @@ namespace {
 const char kRunKey[] = "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Writes the player's autostart entry (on) or removes every one of the player's (off); an
-// entry of the user's under the player's name stays as it is.
-void ProjectAutostartEntry(bool on) {
+// entry of the user's under the player's name stays as it is. Answers why it could not.
+QString ProjectAutostartEntry(bool on) {
     const PlayersFilePlace place = AutostartPlace();
     QString error;
     if (on)
@@ -22,6 +23,7 @@ void ProjectAutostartEntry(bool on) {
     else
         PutPlayersFile(place, QString(), QString(), error);
     if (!error.isEmpty()) qDebug() << "autostart entry not in line:" << error;
+    return error;
 }
 
 }  // namespace
@@ -31,10 +33,10 @@ bool IsAutoStart() {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-void SetAutoStart(bool on) {
+QString SetAutoStart(bool on) {
     if (on)
         RegistryWrite(kRunKey, "orvane", HostExePath());
     else
         RegistryRemove(kRunKey, "orvane");
-    ProjectAutostartEntry(on);
+    return ProjectAutostartEntry(on);
 }

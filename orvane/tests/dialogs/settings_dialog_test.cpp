@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -106,6 +107,21 @@ public:
 
 private:
     const std::string journal_ = DataDirPath(kKeyValueStoreFileName).toStdString() + "-journal";
+};
+
+// The autostart folder is a file, so no entry can be written there.
+class AutostartEntryBlocked {
+public:
+    AutostartEntryBlocked() {
+        std::filesystem::remove_all(folder_);
+        testsupport::WriteFile(folder_, "");
+    }
+    ~AutostartEntryBlocked() { ::unlink(folder_.c_str()); }
+    AutostartEntryBlocked(const AutostartEntryBlocked&) = delete;
+    AutostartEntryBlocked& operator=(const AutostartEntryBlocked&) = delete;
+
+private:
+    const std::string folder_ = platform::UserConfigDir() + "/autostart";
 };
 
 class SettingsDialogTest : public AssociationTest {
@@ -341,6 +357,7 @@ TEST_F(SettingsDialogTest, ASaveThatFailsSaysWhyAndKeepsWhatTheUserEntered) {
     } cases[] = {
         {"the store", [] { return std::make_shared<StoreWritesBlocked>(); }},
         {"the registry", [] { return std::make_shared<RegistryWritesBlocked>(); }},
+        {"the autostart entry", [] { return std::make_shared<AutostartEntryBlocked>(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unwritable);
@@ -371,6 +388,20 @@ TEST_F(SettingsDialogTest, ASaveThatFailsSaysWhyAndKeepsWhatTheUserEntered) {
         EXPECT_EQ(DbValue("settings_stayontop"), QVariant(true));
         EXPECT_TRUE(IsAutoStart());
         DbSetValue("settings_stayontop", false);
+        SetAppValue("settings_stayontop", false);
+        SetAutoStart(false);
+
+        // A change given up on after its save failed is not what the player goes on with.
+        blocked = c.block();
+        SettingsDialog cancelled("normal");
+        cancelled.show();
+        Box(cancelled, "checkStayOnTop")->setChecked(true);
+        Box(cancelled, "checkAutoStart")->setChecked(true);
+        Click(cancelled, "buttonApply");
+        EXPECT_EQ(notices.Texts().size(), 3);
+        Click(cancelled, "buttonCancel");
+        EXPECT_FALSE(AppValue("settings_stayontop").toBool());
+        blocked.reset();
         SetAutoStart(false);
     }
 }
