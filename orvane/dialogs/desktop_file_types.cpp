@@ -134,7 +134,8 @@ QString AssociationSave::Finish() {
     const QString written = types.isEmpty() ? QString() : ProjectDesktopEntry(entry, types);
     const QString listed =
         defaults.Apply(written.isEmpty(), [] { return TypesOf(RegisteredExtensions()); });
-    const QString removed = types.isEmpty() ? ProjectDesktopEntry(entry, {}) : QString();
+    const QString removed =
+        types.isEmpty() && listed.isEmpty() ? ProjectDesktopEntry(entry, {}) : QString();
     QString error;
     for (const QString& step : {package, written, listed, removed})
         if (error.isEmpty()) error = step;

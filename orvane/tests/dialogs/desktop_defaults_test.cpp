@@ -10,6 +10,7 @@
 #include "association_test_support.h"
 #include "desktop_file_types.h"
 #include "file_associations.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testsupport/hostile_files.h"
 
@@ -115,6 +116,20 @@ TEST_F(DesktopDefaultsTest, AListKeptElsewhereIsWrittenThroughAndAReadOnlyOneIsL
     EXPECT_EQ(ProjectFileAssociations(), QString());
     EXPECT_EQ(ReadFile(List()), original);
     EXPECT_TRUE(Kept().empty());
+
+    // A list that cannot be rewritten still names the player's entry, which stays with it
+    // until the list no longer does.
+    const std::string entry = platform::UserDataDir() + "/applications/orvane.desktop";
+    RegisterFileAssociations("mp4");
+    EXPECT_EQ(ProjectFileAssociations(), QString());
+    ::chmod(List().c_str(), 0444);
+    UnregisterFileAssociations("mp4");
+    EXPECT_TRUE(ProjectFileAssociations().contains("read-only"));
+    EXPECT_TRUE(fs::exists(entry));
+    ::chmod(List().c_str(), 0644);
+    EXPECT_EQ(ProjectFileAssociations(), QString());
+    EXPECT_EQ(ReadFile(List()), original);
+    EXPECT_FALSE(fs::exists(entry));
 }
 
 // A hive or list that is a FIFO (a plain open waits for a writer for ever) or a link to
