@@ -13,6 +13,7 @@
 #include "app_config.h"
 #include "host_queries.h"
 #include "js_ext_obj.h"
+#include "keyboard_focus.h"
 #include "web_page.h"
 #include "window_drag.h"
 
@@ -70,6 +71,8 @@ AdWindow::AdWindow(const AdWindowKind& kind, QWidget* parent) : QWidget(parent) 
     }
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     BuildForm(kind);
+    // Its close button is worked with the pointer: Space there is the player's hotkey.
+    KeepControlsOffTheKeyboard(this);
     new WindowDrag(this);
     connect(findChild<QToolButton*>("btnClose"), &QToolButton::clicked, this, &QWidget::close);
     ConnectView();

@@ -120,6 +120,10 @@ TEST_F(AdWindowsTest, CloseHidesItAndEachLaterLoadShowsItAgainOnce) {
     MakeShownControl(300);
     QPointer<WidgetAd> ad = TrayAd();
     ASSERT_TRUE(WaitFor([&] { return ad->isVisible(); }));
+    // Keys never reach its close button: Space is the player's hotkey.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space})
+        QTest::keyClick(ad->focusWidget() ? ad->focusWidget() : ad.data(), key);
+    EXPECT_TRUE(ad->isVisible());
 
     QTest::mouseClick(ad->findChild<QToolButton*>("btnClose"), Qt::LeftButton);
     EXPECT_FALSE(ad->isVisible());
