@@ -1,9 +1,5 @@
 #include "bt_server_main.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
@@ -19,7 +15,7 @@
 #include "app_values.h"
 #include "bt_server_probe.h"
 #include "msg_thread.h"
-#include "platform/paths.h"
+#include "runtime_lock.h"
 #include "platform/shared_memory.h"
 #include "shared_memory_segments.h"
 #include "streaming_exports.h"
@@ -38,41 +34,8 @@ constexpr int kSystemPortTries = 8;
 // marker is tried again for this long before the routine gives up.
 constexpr int kMarkerTries = 50;
 constexpr unsigned long kMarkerRetryMs = 20;
-
-// Held for the routine's whole run, from before it loads the service, so that a second BT
-// server of the user ends at once even while the first is not serving yet (only then does
-// that one take the marker). An open file's lock goes with its process, however it ends.
-class StartLock {
-public:
-    StartLock() {
-        const std::string folder = platform::UserRuntimeDir();
-        if (folder.empty()) {
-            why_ = "the user has no private runtime folder for its lock";
-            return;
-        }
-        const std::string path = folder + "/btserver.lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) {
-            why_ = path + ": " + std::strerror(errno);
-        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            why_ = "another one of this user is starting or running";
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~StartLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    StartLock(const StartLock&) = delete;
-    StartLock& operator=(const StartLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
-    // Why the lock is not held.
-    const std::string& Why() const { return why_; }
-
-private:
-    int fd_ = -1;
-    std::string why_;
-};
+// How often a marker found held is looked at again before it is taken for a serving server's.
+constexpr int kMarkerLooks = 5;
 
 // The service answers task queries only once its server listens.
 bool StreamServiceRunning() {
@@ -80,6 +43,16 @@ bool StreamServiceRunning() {
     record.cbSize = sizeof(ZP2PTaskInfo);
     if (!P2PGetTaskInfo("", &record)) return false;
     P2PFreeTaskInfoData(&record);
+    return true;
+}
+
+// Whether another BT server serves: its marker stays held over a few looks. A player that
+// looks for a BT server holds the marker for a moment too, which ends no start.
+bool AnotherServes() {
+    for (int i = 0; i < kMarkerLooks; ++i) {
+        if (!IsBtServerServing()) return false;
+        QThread::msleep(kMarkerRetryMs);
+    }
     return true;
 }
 
@@ -146,19 +119,32 @@ int StartStreamService(int first, int last) {
 }
 
 void BtServerMain() {
-    const StartLock lock;
-    if (!lock.Held()) {
-        qDebug() << "BT server not started:" << lock.Why().c_str();
-        return;
+    // Held for the routine's whole run, from before it loads the service, so that a second BT
+    // server of the user ends at once even while the first is not serving yet (only then does
+    // that one take the marker).
+    RuntimeLock lock(RuntimeLock::InRuntimeFolder{"btserver.lock"});
+    switch (lock.Take()) {
+        case RuntimeLock::State::Taken:
+            break;
+        case RuntimeLock::State::HeldByOther:
+            qDebug() << "BT server not started: another one of this user is starting or running";
+            return;
+        case RuntimeLock::State::Unusable:
+            qDebug() << "BT server not started:" << lock.Error().c_str();
+            return;
     }
     platform::UserSegment marker(QStringLiteral("btserver"));
-    if (IsBtServerServing()) {
+    if (AnotherServes()) {
         qDebug() << "BT server not started: another BT server holds the marker";
         return;
     }
 
     if (!StreamingLibraryHandle() && !LoadStreamingLibrary(AppFilePath("Ferrule.dll"))) return;
     qDebug() << "Ferrule.dll Init";
+    if (!LookupP2PInitServer() || !LookupP2PGetTaskInfo()) {
+        std::fprintf(stderr, "BT server not started: the streaming library lacks its exports\n");
+        return;
+    }
 
     const int port = StartStreamService(kFirstStreamPort, kLastStreamPort);
     if (port == 0) {

@@ -12,7 +12,7 @@
 #include "orvane_widget.h"
 #include "play_report.h"
 #include "play_target.h"
-#include "player_lock.h"
+#include "runtime_lock.h"
 
 namespace {
 

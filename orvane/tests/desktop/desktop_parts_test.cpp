@@ -10,7 +10,7 @@
 #include "hand_off.h"
 #include "picture_sample.h"
 #include "play_target.h"
-#include "player_lock.h"
+#include "runtime_lock.h"
 #include "testsupport/hostile_files.h"
 #include "testsupport/temp_dir.h"
 

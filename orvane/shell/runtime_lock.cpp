@@ -1,4 +1,4 @@
-#include "player_lock.h"
+#include "runtime_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,24 +10,18 @@
 
 #include "platform/paths.h"
 
-namespace {
-
-std::string DefaultLockPath(std::string& why) {
-    const std::string folder = platform::UserRuntimeDir(&why);
-    return folder.empty() ? std::string() : folder + "/player.lock";
+RuntimeLock::RuntimeLock(InRuntimeFolder file) {
+    const std::string folder = platform::UserRuntimeDir(&noFolder_);
+    if (!folder.empty()) path_ = folder + "/" + file.name;
 }
 
-}  // namespace
+RuntimeLock::RuntimeLock(std::string path) : path_(std::move(path)) {}
 
-PlayerLock::PlayerLock() { path_ = DefaultLockPath(noFolder_); }
-
-PlayerLock::PlayerLock(std::string path) : path_(std::move(path)) {}
-
-PlayerLock::~PlayerLock() {
+RuntimeLock::~RuntimeLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-PlayerLock::State PlayerLock::Take() {
+RuntimeLock::State RuntimeLock::Take() {
     if (fd_ >= 0) return State::Taken;
     if (path_.empty()) {
         error_ = "no private runtime folder of this user (" +
