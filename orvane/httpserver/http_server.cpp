@@ -96,7 +96,9 @@ int HttpServer::Start(int firstPort, int lastPort, const QString& root) {
     for (int port = qMax(firstPort, 1); port <= qMin(lastPort, 65535); ++port) {
         if (m_listener->listen(QHostAddress::LocalHost, static_cast<quint16>(port))) return port;
     }
-    return 0;
+    // Another user of the machine may hold the whole range: any free port serves as well, since
+    // the pages and published torrents are asked for at the address this answers.
+    return m_listener->listen(QHostAddress::LocalHost, 0) ? m_listener->serverPort() : 0;
 }
 
 bool HttpServer::Publish(const QString& path) {

@@ -22,9 +22,10 @@ public:
     explicit HttpServer(QObject* parent = nullptr);
     ~HttpServer() override;
 
-    // Listens on the first port from `firstPort` to `lastPort` that can be bound and answers
-    // it; 0 when none can (at once when the range is empty). A listener of an earlier start
-    // is closed first. `root` is the folder whose files are served.
+    // Listens on the first port from `firstPort` to `lastPort` that can be bound, else on a
+    // free port of the system's choice, and answers it; 0 when none can (at once when the
+    // range is empty). A listener of an earlier start is closed first. `root` is the folder
+    // whose files are served.
     int Start(int firstPort, int lastPort, const QString& root);
 
     // Lets "/btroot/" + Base64 of the UTF-8 of `path` serve that file. Only regular files

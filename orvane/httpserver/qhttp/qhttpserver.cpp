@@ -41,6 +41,8 @@ bool QHttpServer::listen(const QHostAddress& address, quint16 port) {
     return m_tcpServer->listen(address, port);
 }
 
+quint16 QHttpServer::serverPort() const { return m_tcpServer->serverPort(); }
+
 void QHttpServer::close() { m_tcpServer->close(); }
 
 void QHttpServer::newConnection() {

@@ -23,6 +23,8 @@ public:
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
 
     bool listen(const QHostAddress& address, quint16 port);
+    // The port it listens on (the system's choice after listen() with port 0).
+    quint16 serverPort() const;
     // Stops accepting; connections already open go on until their clients leave.
     void close();
 

@@ -412,13 +412,20 @@ TEST(HttpServerTimeoutTest, IncompleteRequestsAndIdleConnectionsAreClosed) {
     EXPECT_EQ(exchange.replies[1].body, "home");
 }
 
-TEST(HttpServerPortTest, TakesTheFirstFreePortOfTheRange) {
+TEST(HttpServerPortTest, TakesTheFirstFreePortOfTheRangeElseOneOutsideIt) {
     testsupport::TempDir temp;
     QTcpServer blocker;
     const int first = testsupport::FreeLoopbackPort();
     ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, static_cast<quint16>(first)));
+    testsupport::WriteFile(temp.file("index.html"), "x");
     HttpServer server;
-    EXPECT_EQ(server.Start(first, first, QString::fromStdString(temp.path())), 0);
+    // A range that is all taken (another user may hold it): a free port outside it, served.
+    const int outside = server.Start(first, first, QString::fromStdString(temp.path()));
+    ASSERT_GT(outside, 0);
+    EXPECT_NE(outside, first);
+    const auto exchange = HttpExchange(outside, {Get("/index.html", true)});
+    ASSERT_EQ(exchange.replies.size(), 1u);
+    EXPECT_EQ(exchange.replies[0].body, "x");
     const int bound = server.Start(first, first + 50, QString::fromStdString(temp.path()));
     EXPECT_GT(bound, first);
     // Every port between the busy one and the chosen one was busy as well.
