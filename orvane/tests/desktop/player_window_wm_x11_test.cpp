@@ -305,8 +305,11 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
     }
     ASSERT_TRUE(Child<QWidget>("titleWidget")->isVisible());
 
-    // A drag from `from` (in the main widget) by `delta`, in steps as a hand makes it.
-    const auto drag = [&](QPoint from, QPoint delta) {
+    // A drag from `from` (in the main widget) by `delta`, in steps as a hand makes it. The
+    // button is let go once the window follows (`following`): a window manager that took the
+    // move over only after the release would wait for another one, which a busy machine made
+    // happen now and then.
+    const auto drag = [&](QPoint from, QPoint delta, const std::function<bool()>& following) {
         const QPoint global = main->mapToGlobal(from);
         input.Move(global);
         input.Button(true);
@@ -317,6 +320,15 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
             input.Move(global + delta * step / 8);
             QTest::qWait(20);  // the hand's pace, not a wait for a result
         }
+        // A manager that takes over late starts from where the pointer is then: the hand
+        // keeps moving a pixel to and fro until the window follows.
+        bool nudge = false;
+        EXPECT_TRUE(WaitFor([&] {
+            if (following()) return true;
+            nudge = !nudge;
+            input.Move(global + delta - QPoint(nudge ? 1 : 0, 0));
+            return false;
+        })) << "the window does not follow the pointer";
         input.Button(false);
     };
     // Without a window manager the window follows every step of the pointer. A manager takes
@@ -329,7 +341,7 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
         return testing::Message() << r.x << "," << r.y << " " << r.width << "x" << r.height;
     };
     // The title strip moves the window.
-    drag(QPoint(200, 20), QPoint(80, 50));
+    drag(QPoint(200, 20), QPoint(80, 50), [&] { return rect().x != start.x; });
     ASSERT_TRUE(WaitFor([&] {
         const auto now = rect();
         return follows(now.x - start.x, 80) && follows(now.y - start.y, 50) &&
@@ -338,7 +350,8 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
     })) << text(rect());
     const wm_testing::ScreenRect moved = rect();
     // The bottom right corner resizes it, and the player's form with it.
-    drag(QPoint(main->width() - 2, main->height() - 2), QPoint(60, 40));
+    drag(QPoint(main->width() - 2, main->height() - 2), QPoint(60, 40),
+         [&] { return rect().width != moved.width; });
     ASSERT_TRUE(WaitFor([&] {
         const auto now = rect();
         return now.x == moved.x && now.y == moved.y && follows(now.width - moved.width, 60) &&
