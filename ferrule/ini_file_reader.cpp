@@ -1,9 +1,11 @@
 #include "ini_file_reader.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "file_utils.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "string_utils.h"
 
@@ -21,7 +23,14 @@ CIniFileReader::~CIniFileReader() = default;
 
 void CIniFileReader::Load() {
     if (path_.empty()) return;
-    std::ifstream in(path_, std::ios::binary);
+    // Read without waiting, and only a regular file of a settings file's size: a FIFO or a
+    // device at the name would hold or flood the service as it starts.
+    std::string text, error;
+    if (!platform::IniReadFile(path_, text, error)) {
+        std::fprintf(stderr, "Ferrule: %s is not read: %s\n", path_.c_str(), error.c_str());
+        return;
+    }
+    std::istringstream in(text);
     std::string section;
     bool haveSection = false;
     std::string raw;

@@ -52,6 +52,17 @@ TEST(CIniFileReader, FindsRelativePathsInTheServiceFolderAndToleratesMissingFile
     SetAppDirectoryForTesting("");
 }
 
+// The service's settings are read as every settings file is: only a regular file of a
+// settings file's size (a few MiB), so a name that grows without end cannot flood it.
+TEST(CIniFileReader, OnlyAFileOfASettingsFilesSizeIsRead) {
+    TempDir dir;
+    const std::string settings = "[AppSetting]\nmaxConns=12\n";
+    WriteFile(dir.file("small.ini"), settings);
+    WriteFile(dir.file("large.ini"), settings + std::string(5 << 20, ';'));
+    EXPECT_EQ(CIniFileReader(dir.file("small.ini")).GetInt("AppSetting", "maxConns", 7), 12);
+    EXPECT_EQ(CIniFileReader(dir.file("large.ini")).GetInt("AppSetting", "maxConns", 7), 7);
+}
+
 TEST(CIniFile, NewFileHoldsOnlyTheKeySet) {
     TempDir dir;
     const std::string path = dir.file("sub/folder/app.ini");
