@@ -30,11 +30,12 @@ TEST(TorrentFileTest, OnlyARegularFileHoldingATorrentCountsAndNothingElseIsWaite
     }
 }
 
+// A torrent, and a server's whole answer with it.
+const std::string torrent = "d4:infod4:name1:aee";
+const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(torrent.size()) +
+                           "\r\nConnection: close\r\n\r\n" + torrent;
+
 TEST(TorrentFetchTest, ALoopbackServerIsAskedOnlyWhenItIsThisUsersOwn) {
-    const std::string torrent = "d4:infod4:name1:aee";
-    const std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(torrent.size()) +
-        "\r\nConnection: close\r\n\r\n" + torrent;
     testsupport::TempDir temp;
     const std::atomic<bool> abort{false};
     const auto Url = [](int port) {
@@ -64,10 +65,6 @@ TEST(TorrentFetchTest, ALoopbackServerIsAskedOnlyWhenItIsThisUsersOwn) {
 // asked directly, so the check above always judges the server the request is for.
 TEST(TorrentFetchTest, AProxyOfTheUsersChoiceTakesOtherHostsAndLoopbackIsAskedDirectly) {
     if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to listen as another user";
-    const std::string torrent = "d4:infod4:name1:aee";
-    const std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(torrent.size()) +
-        "\r\nConnection: close\r\n\r\n" + torrent;
     testsupport::TempDir temp;
     const std::atomic<bool> abort{false};
     testsupport::ForeignListener proxy(testsupport::kOtherUserId, 0, answer);
