@@ -10,6 +10,7 @@
 #include <QFile>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/process.h"
 #include "testsupport/loopback.h"
@@ -164,10 +165,14 @@ TEST(SharedMemory, ASegmentUnderOurKeyThatAnotherUserOwnsOrMadeIsLeftAloneAndWeG
             std::printf("skipped '%s': acting as another user needs root\n", row.name);
             continue;
         }
-        std::unique_ptr<platform::UserSegment> staged;
+        // Every key file tried stays until the row ends: a file made after one is removed may
+        // get its inode, and so its key, which is taken already.
+        std::vector<std::unique_ptr<platform::UserSegment>> tried;
+        platform::UserSegment* staged = nullptr;
         int foreign = -1;
         for (int attempt = 0; attempt < 16 && foreign == -1; ++attempt) {
-            staged = std::make_unique<platform::UserSegment>(UniqueKey());
+            tried.push_back(std::make_unique<platform::UserSegment>(UniqueKey()));
+            staged = tried.back().get();
             const QByteArray file = QFile::encodeName(staged->nativeKey());
             testsupport::WriteFile(file.toStdString(), "");
             const key_t key = ::ftok(file.constData(), 'Q');
