@@ -32,7 +32,7 @@ FreshPlayer::FreshPlayer() : temp_(std::make_unique<testsupport::TempDir>()) {
 }
 
 FreshPlayer::~FreshPlayer() {
-    for (const pid_t pid : BtServersOf(bin_)) KillAndWait(pid);
+    for (const pid_t pid : BtServersOf(bin_)) EndAndWait(pid);
     // A killed BT server leaves its segments; they are found through key files in its
     // runtime folder, and once found and let go of, removed.
     testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR",

@@ -10,6 +10,7 @@
 
 #include "bt_server_main.h"
 #include "desktop_player.h"
+#include "end_signals.h"
 #include "stored_file_links.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         // by now: a line printed there must not end the server.
         std::signal(SIGPIPE, SIG_IGN);
         QCoreApplication app(argc, argv);
+        // Ended by its user's logout or by a stop, it still removes what it shared.
+        QuitEventLoopOnEndSignals();
         BtServerMain();
         return 0;
     }

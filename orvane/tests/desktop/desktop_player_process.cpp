@@ -117,16 +117,25 @@ std::vector<pid_t> BtServersOf(const std::string& bin) {
     return pids;
 }
 
-bool KillAndWait(pid_t pid) {
-    ::kill(pid, SIGKILL);
+bool SignalAndWait(pid_t pid, int signalNumber, std::chrono::milliseconds limit) {
+    ::kill(pid, signalNumber);
     // Not a child of the test: whoever adopted it reaps it.
-    return testsupport::WaitUntil([pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string field;
-        for (int i = 0; i < 3 && stat >> field; ++i) {
-        }
-        return !stat || field == "Z";
-    });
+    return testsupport::WaitUntil(
+        [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string field;
+            for (int i = 0; i < 3 && stat >> field; ++i) {
+            }
+            return !stat || field == "Z";
+        },
+        limit);
+}
+
+bool KillAndWait(pid_t pid) { return SignalAndWait(pid, SIGKILL); }
+
+bool EndAndWait(pid_t pid) {
+    // A server stuck for good is still ended: a test's clean-up must not hang.
+    return SignalAndWait(pid, SIGTERM, std::chrono::seconds(20)) || KillAndWait(pid);
 }
 
 namespace {

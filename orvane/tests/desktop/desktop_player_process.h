@@ -60,8 +60,14 @@ private:
 
 // The processes running <bin>/orvane -startbt.
 std::vector<pid_t> BtServersOf(const std::string& bin);
-// Kills `pid` with SIGKILL and waits (bounded) until it is gone. True when gone.
+// Sends `signalNumber` to `pid` and waits until it is gone, `limit` at most. True when gone.
+bool SignalAndWait(pid_t pid, int signalNumber,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Kills `pid` with SIGKILL, as a crash ends it, and waits (bounded) until it is gone.
 bool KillAndWait(pid_t pid);
+// Ends `pid` as a session's end does (SIGTERM), so that it removes what it shared, and kills
+// it when it has not ended within a while. True when gone.
+bool EndAndWait(pid_t pid);
 
 // The largest shown top-level window of process `pid`; 0 when it has none.
 unsigned long LargestWindowOf(qint64 pid);

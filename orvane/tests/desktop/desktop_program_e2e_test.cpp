@@ -3,8 +3,12 @@
 // service, everything as shipped but the user's folders, which are the test's own. What the
 // player shows is read from its play report and, for the picture, from the display itself.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -17,6 +21,7 @@
 #include "desktop_player_process.h"
 #include "loopback_seeder.h"
 #include "loopback_tracker.h"
+#include "platform/shared_memory.h"
 #include "testsupport/hostile_files.h"
 #include "testsupport/media.h"
 #include "window_manager_view.h"
@@ -52,7 +57,7 @@ protected:
     }
     void TearDown() override {
         // The BT server outlives the players that started it.
-        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(KillAndWait(pid));
+        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(EndAndWait(pid));
         ReleaseStaleSegments();
     }
 
@@ -299,6 +304,18 @@ TEST_F(DesktopProgramE2ETest, ATorrentAndAMagnetPlayThroughTheBtServerThePlayerS
     }
     // The second player found the BT server the first one started.
     EXPECT_EQ(servers[0], servers[1]);
+
+    // Ended as its user's session ends, the server removes the segments it shared: left
+    // behind, they would meet a later key file that gets one of their files' inodes.
+    std::vector<key_t> keys;
+    for (const char* name : {"btserver", "bturl"}) {
+        const platform::UserSegment segment{QString::fromLatin1(name)};
+        keys.push_back(::ftok(QFile::encodeName(segment.nativeKey()).constData(), 'Q'));
+        ASSERT_NE(keys.back(), -1) << name;
+        ASSERT_NE(::shmget(keys.back(), 0, 0), -1) << name;
+    }
+    ASSERT_TRUE(SignalAndWait(servers[0], SIGTERM));
+    for (const key_t key : keys) EXPECT_EQ(::shmget(key, 0, 0), -1) << std::hex << key;
 }
 
 TEST_F(DesktopProgramE2ETest, AKilledBtServerIsStartedAgainItsUrlFollowsAndTheNextTorrentPlays) {

@@ -76,7 +76,7 @@ protected:
 
     void TearDown() override {
         // The BT server outlives the player; its segments, left by the kill, go with it.
-        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(KillAndWait(pid));
+        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(EndAndWait(pid));
         for (const std::string& folder : runtimeFolders_) RemoveSegmentsIn(folder);
     }
 

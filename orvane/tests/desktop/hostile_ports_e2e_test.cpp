@@ -167,7 +167,7 @@ protected:
     }
     void TearDown() override {
         if (!InPrivateNetwork()) return;
-        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(KillAndWait(pid));
+        for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(EndAndWait(pid));
         SetSystemPorts(kManySystemPorts);
     }
 
