@@ -116,7 +116,10 @@ TEST(CUploadList, SeedsOnlyTheClosedTasksTorrentAndAnotherPeerFetchesIt) {
     TempDir into;
     ASSERT_TRUE(fetcher.Fetch(a.torrent, into.path(), g_enginePort));
     ASSERT_TRUE(WaitUntil([&] { return fetcher.Complete(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(ReadFile(into.path() + "/AAAA.mkv"), ReadFile(a.media));
+    const std::string seeded = ReadFile(a.media);
+    // A piece counts as held before its bytes have reached the file.
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(into.path() + "/AAAA.mkv") == seeded; }))
+        << "the fetched file is not the seeded one";
 
     // Adding a listed torrent changes nothing and leaves the seeder running.
     list.Add(a.torrent, a.saveFolder, a.key, false, false);

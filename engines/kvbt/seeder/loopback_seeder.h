@@ -37,7 +37,8 @@ public:
     // the port is 0: a peer connects to this one instead).
     bool Fetch(const std::string& torrentPath, const std::string& saveFolder, int peerPort);
 
-    // Bytes of the torrent held, and whether it is all there.
+    // Bytes of the torrent held, and whether it is all there (its last bytes may reach the
+    // files a moment later).
     long long BytesDone() const;
     bool Complete() const;
     // Bytes of payload sent to peers so far.

@@ -415,7 +415,10 @@ TEST(KvBTTransfer, UploadOnlyTaskServesAnotherPeerWithinTheEngineLimit) {
     ExpectLimited(rates, limit);
     ASSERT_EQ(KvBT_SetUploadSpeedLimit(0), 0);  // 0: unlimited
     EXPECT_TRUE(WaitUntil([&] { return fetcher.Complete(); }, kTransferLimit));
-    EXPECT_EQ(testsupport::ReadFile(into.path() + "/movie.mp4"), source.bytes);
+    // A piece counts as held before its bytes have reached the file.
+    EXPECT_TRUE(WaitUntil([&] {
+        return testsupport::ReadFile(into.path() + "/movie.mp4") == source.bytes;
+    })) << "the fetched file is not the seeded one";
     EXPECT_EQ(KvBT_Downloader_Release(task, 0), 0);
     // Release keeps the files it seeded.
     EXPECT_EQ(testsupport::ReadFile(source.file), source.bytes);
