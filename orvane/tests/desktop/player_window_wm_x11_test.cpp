@@ -389,9 +389,15 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
     window->showNormal();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(WaitFor([&] { return rect() == resized; }));
+    // The click is aimed through Qt's idea of where the window is, which follows the window
+    // manager's placement a moment after the window is back.
+    ASSERT_TRUE(WaitFor([&] {
+        return rect() == resized &&
+               window->geometry() == QRect(resized.x, resized.y, resized.width, resized.height);
+    })) << text(rect());
     click("buttonClose");
-    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }))
+        << text(rect()) << ", Qt: " << window->geometry().x() << "," << window->geometry().y();
     if (managed) {
         EXPECT_TRUE(WaitFor([&] { return wm_testing::ManagedWindowsOf(getpid()).empty(); }));
     }
