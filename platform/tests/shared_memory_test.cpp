@@ -146,7 +146,10 @@ TEST(SharedMemory, ASegmentOfTheSameNameInAnotherRuntimeFolderIsNoneOfOurs) {
     platform::UserSegment segment(key);
     EXPECT_TRUE(segment.nativeKey().startsWith(QString::fromStdString(other.path() + "/orvane/")));
     holder->Kill();
-    holder->Wait(60000);
+    ASSERT_TRUE(holder->Wait(60000));
+    // What the killed holder left is cleared before its folder goes with its key file.
+    testsupport::ScopedEnv again("XDG_RUNTIME_DIR", dir.path());
+    EXPECT_TRUE(Probe(key));
 }
 
 // A segment under the very key of our key file that is not wholly ours: given to another user,
