@@ -191,6 +191,8 @@ TEST_F(BtServerProgramTest, AKilledBtServerLeavesNothingThatStopsTheNextOne) {
     BtServerProcess next(bin);
     EXPECT_NE(WaitForBtServer(), "<no reply>");
     EXPECT_EQ(LinesOf(next.Pid()).size(), 2);
+    // The pipe answers a moment before the marker is taken.
+    EXPECT_TRUE(testsupport::WaitUntil([] { return IsBtServerServing(); }));
     EXPECT_TRUE(IsBtServerRunning());
 }
 
@@ -231,7 +233,7 @@ TEST_F(BtServerProgramTest, AStreamServerThatListensNowhereEndsTheBtServerWithou
     EXPECT_FALSE(IsBtServerRunning());
     BtServerProcess next(bin);
     EXPECT_NE(WaitForBtServer(), "<no reply>");
-    EXPECT_TRUE(IsBtServerServing());
+    EXPECT_TRUE(testsupport::WaitUntil([] { return IsBtServerServing(); }));
 }
 
 TEST_F(BtServerProgramTest, TheStreamServerTakesTheNextPortWhenTheFirstIsBusy) {
