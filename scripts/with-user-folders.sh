@@ -22,7 +22,8 @@ release_segments() {
 }
 
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvane-test-user.XXXXXX")
-trap 'release_segments; rm -rf "$home"' EXIT
+# The folders go even when the segments cannot be looked at.
+trap 'release_segments || true; rm -rf "$home"' EXIT
 for folder in data config cache state runtime; do mkdir -m 700 "$home/$folder"; done
 export XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 export XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime
