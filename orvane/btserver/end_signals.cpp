@@ -22,6 +22,22 @@ void OnEndSignal(int) {
     errno = saved;
 }
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// A signal that the process was started with ignored stays ignored.
+void SetEndSignalsTo(void (*handler)(int)) {
+    for (const int signalNumber : kEndSignals) {
+        struct sigaction before {};
+        if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 void QuitEventLoopOnEndSignals() {
@@ -34,16 +50,10 @@ void QuitEventLoopOnEndSignals() {
         new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
         notifier->setEnabled(false);
+        // The way out may take a while (a pipe client that never finishes its request): a
+        // second signal ends the process as it always did.
+        SetEndSignalsTo(SIG_DFL);
         QCoreApplication::quit();
     });
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction before {};
-        if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(signalNumber, &action, nullptr);
-    }
+    SetEndSignalsTo(OnEndSignal);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 // Makes SIGTERM, SIGINT and SIGHUP quit the application's event loop, so that the routine
-// returns and its segments are removed on the way out. A signal that the process was started
-// with ignored stays ignored. Call once, with the application made.
+// returns and its segments are removed on the way out; a second one ends the process at once.
+// A signal that the process was started with ignored stays ignored. Call once, with the application
+// made.
 void QuitEventLoopOnEndSignals();
