@@ -204,6 +204,11 @@ void SettingsDialog::ButtonUnSelAll() { SetAllExtensionBoxes(false); }
 void SettingsDialog::Rejected() {
     if (!unsaved_) return;
     for (auto it = stored_.cbegin(); it != stored_.cend(); ++it) SetAppValue(it.key(), it.value());
+    // The failed save may have written the store all the same (another of its steps failed):
+    // the next start must not bring back the change given up on.
+    const QString storeFailure = StoreSettings();
+    if (!storeFailure.isEmpty())
+        qDebug() << "settings not given back to the store:" << storeFailure;
     const auto [download, upload] = SpeedLimitsFromSettings();
     SendSpeedLimit(download, upload);
 }

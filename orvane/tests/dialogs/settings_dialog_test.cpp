@@ -402,6 +402,7 @@ TEST_F(SettingsDialogTest, ASaveThatFailsSaysWhyAndKeepsWhatTheUserEntered) {
         Click(cancelled, "buttonCancel");
         EXPECT_FALSE(AppValue("settings_stayontop").toBool());
         blocked.reset();
+        EXPECT_EQ(DbValue("settings_stayontop"), QVariant(false));  // nor what the next start reads
         SetAutoStart(false);
     }
 }
