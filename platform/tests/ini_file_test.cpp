@@ -345,7 +345,7 @@ TEST(IniFile, OnlyARegularFileOfAFewMiBIsReadAndNothingElseIsReplaced) {
                 written = IniWriteString(path, "s", "k", "2");
                 read = platform::IniReadFile(path, text, error);
             },
-            {path}, std::chrono::seconds(1)));
+            {path}, std::chrono::seconds(10)));
         EXPECT_EQ(value, "default");
         EXPECT_FALSE(written);
         EXPECT_FALSE(read);

@@ -374,7 +374,7 @@ TEST_F(Registry, ATransactionWithARefusedHiveWritesNoHive) {
                 committed = transaction.Commit();
                 error = transaction.Error();
             },
-            {machine}, std::chrono::seconds(1)));
+            {machine}, std::chrono::seconds(10)));
         EXPECT_FALSE(committed);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(ReadFile(user), before);

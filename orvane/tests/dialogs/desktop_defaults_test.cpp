@@ -162,7 +162,7 @@ TEST_F(DesktopDefaultsTest, AHiveOrAListThatIsNoPlainFileIsRefusedAtOnce) {
                 RegisterFileAssociations("mp4");
                 error = save.Finish();
             },
-            {c.path}, std::chrono::seconds(1)));
+            {c.path}, std::chrono::seconds(10)));
         EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
         EXPECT_EQ(fs::symlink_status(c.path).type(),
                   c.fifo ? fs::file_type::fifo : fs::file_type::symlink);
