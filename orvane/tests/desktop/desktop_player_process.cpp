@@ -93,10 +93,13 @@ std::optional<int> DesktopPlayerProcess::WaitForExit(std::chrono::milliseconds l
     return process_.exitCode();
 }
 
-QString DesktopPlayerProcess::ErrorTail() const {
+QString DesktopPlayerProcess::Errors() const {
     QFile file(errorFile_);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString DesktopPlayerProcess::ErrorTail() const {
+    const QStringList lines = Errors().split('\n');
     return lines.mid(std::max(0, lines.size() - 40)).join('\n');
 }
 

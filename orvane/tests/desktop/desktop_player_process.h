@@ -39,6 +39,8 @@ public:
     // Everything printed so far, and the end of the error output, for failure messages.
     QString Output() const { return lines_.join('\n'); }
     QString ErrorTail() const;
+    // The whole error output so far, of the program and of what it started.
+    QString Errors() const;
 
 private:
     void ReadLines();

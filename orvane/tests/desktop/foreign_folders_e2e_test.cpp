@@ -75,7 +75,7 @@ protected:
     }
 
     void TearDown() override {
-        // The BT server outlives the player; its segments, left by the kill, go with it.
+        // The BT server outlives the player; what a killed one left goes with it.
         for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(EndAndWait(pid));
         for (const std::string& folder : runtimeFolders_) RemoveSegmentsIn(folder);
     }
@@ -202,8 +202,8 @@ TEST_F(ForeignFoldersE2ETest, WithoutARuntimeFolderAnotherUsersFolderAtTheOldNam
     auto player = Start(QString::fromStdString(torrent),
                         {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_STATE_HOME"}, false);
     const ::testing::AssertionResult plays = ShowsMovingPictures(*player);
-    const std::string recorded =
-        testsupport::ReadFile(home_ + "/.local/state/orvane/" + testsupport::RuntimeFolderRecordName());
+    const std::string recorded = testsupport::ReadFile(home_ + "/.local/state/orvane/" +
+                                                       testsupport::RuntimeFolderRecordName());
     // As the test sees the player's /tmp.
     const bool inTmp = recorded.rfind("/tmp/", 0) == 0;
     const std::string runtime = inTmp ? tmp_ + recorded.substr(4) : std::string();

@@ -27,6 +27,7 @@
 #include "desktop_player_process.h"
 #include "loopback_seeder.h"
 #include "loopback_tracker.h"
+#include "testsupport/loopback.h"
 #include "testsupport/media.h"
 #include "testsupport/other_user.h"
 #include "testsupport/temp_dir.h"
@@ -210,15 +211,16 @@ TEST_F(HostilePortsE2ETest,
         << player->Output().toStdString() << "\nthe other user saw:\n"
         << other.Release().join('\n').toStdString();
     EXPECT_EQ(player->WaitForExit(), 1) << player->Output().toStdString();
-    // The BT server could serve nowhere: it said so, published no address and holds nothing
-    // that would keep the next start from trying again.
+    // The BT server could serve nowhere: it ends (the player gave up waiting for it a while
+    // ago, while it tried every port), says so, published no address and holds nothing that
+    // would keep the next start from trying again.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return BtServersOf(bin_).empty(); }));
     EXPECT_TRUE(
-        player->ErrorTail().contains("BT server not started: the stream server can "
-                                     "listen on no loopback port"))
+        player->Errors().contains("BT server not started: the stream server can "
+                                  "listen on no loopback port"))
         << player->ErrorTail().toStdString();
     EXPECT_FALSE(player->Output().contains(QRegularExpression("bturl http://")))
         << player->Output().toStdString();
-    EXPECT_TRUE(BtServersOf(bin_).empty());
     const QStringList seen = other.Release();
     EXPECT_TRUE(seen.filter(QRegularExpression("^request ")).isEmpty())
         << seen.join('\n').toStdString();

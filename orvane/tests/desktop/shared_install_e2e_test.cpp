@@ -79,7 +79,7 @@ protected:
     }
 
     void TearDown() override {
-        // The BT servers outlive their players; their segments, left by the kill, go with them.
+        // The BT servers outlive their players; what a killed one left goes with them.
         for (const pid_t pid : BtServersOf(bin_)) EXPECT_TRUE(EndAndWait(pid));
         for (const MachineUser& user : users_) RemoveSegmentsOf(user);
         EXPECT_EQ(testsupport::FolderFingerprint(temp_.file("install")), installBefore_)

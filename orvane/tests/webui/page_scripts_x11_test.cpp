@@ -115,6 +115,9 @@ protected:
 
 TEST_F(PageScriptsTest, EndlessScriptsOfAnAdvertisementPageAreEndedAtTheBoundAndThePlayerGoesOn) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The child runs this test again from its start and ends without its destructors: what it
+    // makes in the temporary folder goes with this run's folder.
+    testsupport::ScopedEnv childTemp("TMPDIR", temp.path());
     EXPECT_EXIT(RunEndlessPage(), ::testing::ExitedWithCode(0), "");
 }
 
