@@ -41,7 +41,9 @@ const char kOriginal[] =
 class MimeToolStandIn {
 public:
     explicit MimeToolStandIn(const std::string& folder)
-        : folder_(folder), path_{"PATH", folder + ":" + std::getenv("PATH")} {
+        : folder_(folder),
+          path_{"PATH",
+                folder + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")} {
         const std::string tool = folder + "/update-mime-database";
         WriteFile(tool,
                   "#!/bin/sh\n"

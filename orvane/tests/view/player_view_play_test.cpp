@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app_values.h"
+#include "debug_output.h"
 #include "engine_library.h"
 #include "fake_engine/fake_engine_control.h"
 #include "main_widget_calls.h"
@@ -184,38 +186,32 @@ TEST_F(PlayerViewPlayTest, EachKindOfRequestOpensItsOwnTextWithTheSixSettings) {
 }
 
 TEST_F(PlayerViewPlayTest, AStreamBaseThatIsNotThisUsersServerNeverReachesTheEngine) {
-    static QStringList refusals;
-    refusals.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (text.startsWith("stream not played:")) refusals << text;
-        });
+    std::optional<DebugOutput> output;
+    output.emplace();
+    const auto refusals = [&] { return output->With("stream not played:"); };
     const QString magnet = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef");
     const QVariantMap plays[] = {Request(3, magnet), Request(9, magnet)};
     // Nobody listens where the BT server did.
     streamServer_.close();
     for (const QVariantMap& play : plays) EXPECT_EQ(PlayCalls(play), Opened("#"));
-    ASSERT_EQ(refusals.size(), 2);
-    EXPECT_TRUE(refusals[0].contains("refused")) << refusals[0].toStdString();
+    ASSERT_EQ(refusals().size(), 2);
+    EXPECT_TRUE(refusals()[0].contains("refused")) << refusals()[0].toStdString();
 
     // Another user listens there, ready with an answer of its own: each play fails the way
     // a failed open does, and not one byte of a request reaches that user.
-    if (!testsupport::CanActAsOtherUsers()) {
-        qInstallMessageHandler(previous);
-        GTEST_SKIP() << "needs root to listen as another user";
-    }
+    if (!testsupport::CanActAsOtherUsers()) GTEST_SKIP() << "needs root to listen as another user";
     testsupport::ForeignListener other(testsupport::kOtherUserId, 0,
                                        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nvideo");
     ASSERT_GT(other.Port(), 0);
     SetAppValue("bturl", QStringLiteral("http://127.0.0.1:%1/").arg(other.Port()));
-    refusals.clear();
+    output.reset();
+    output.emplace();
     for (const QVariantMap& play : plays) EXPECT_EQ(PlayCalls(play), Opened("#"));
     EXPECT_EQ(other.Events(2), "aacc");
-    ASSERT_EQ(refusals.size(), 2);
-    EXPECT_TRUE(refusals[0].contains(
+    ASSERT_EQ(refusals().size(), 2);
+    EXPECT_TRUE(refusals()[0].contains(
         QStringLiteral("is another user's (uid %1)").arg(testsupport::kOtherUserId)))
-        << refusals[0].toStdString();
-    qInstallMessageHandler(previous);
+        << refusals()[0].toStdString();
 }
 
 TEST_F(PlayerViewPlayTest, AStopOrTheNextPlayLeavesNoTimeOfThePlayBefore) {
