@@ -15,6 +15,7 @@
 #include "platform/ini_file.h"
 #include "platform/own_folder.h"
 #include "platform/paths.h"
+#include "staged_file.h"
 
 namespace platform {
 
@@ -105,6 +106,8 @@ std::string RecordedFolder(std::string* why) {
         Fail(why, record + ".lock: " + std::strerror(errno));
         return {};
     }
+    // A writer killed before its rename left its staged copy; the lock is ours now.
+    RemoveStaleTemporaries(record);
     std::string recorded;
     if (ReadWholeFile(record, recorded) && !recorded.empty() && recorded[0] == '/' &&
         IsPrivateFolder(recorded, nullptr))

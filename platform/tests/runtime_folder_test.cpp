@@ -103,13 +103,22 @@ TEST_F(RuntimeFolder, WithoutASessionFolderEveryProcessMeetsInOneRandomlyNamedPr
     const std::string folder = *seen.begin();
     EXPECT_TRUE(IsRandomOne(folder)) << folder;
     EXPECT_EQ(UserRuntimeDir(), folder);
-    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())), folder);
+    EXPECT_EQ(
+        testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())),
+        folder);
     EXPECT_TRUE(fs::is_empty(FixedName()));
 
+    // What a writer of the record killed before its rename left goes with the next look.
+    const std::string staged =
+        dir.file("state/orvane/." + testsupport::RuntimeFolderRecordName() + ".tmp-killed");
+    testsupport::WriteFile(staged, "/nowhere");
     fs::remove(folder);
     const std::string remade = UserRuntimeDir();
+    EXPECT_FALSE(fs::exists(staged));
     EXPECT_TRUE(IsRandomOne(remade)) << remade;
-    EXPECT_EQ(testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())), remade);
+    EXPECT_EQ(
+        testsupport::ReadFile(dir.file("state/orvane/" + testsupport::RuntimeFolderRecordName())),
+        remade);
 
     fs::permissions(remade, fs::perms(0755));
     const std::string replaced = UserRuntimeDir();
