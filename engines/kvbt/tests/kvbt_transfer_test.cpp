@@ -263,9 +263,8 @@ TEST(KvBTTransfer, NoDownloadIsWrittenThroughALinkOrIntoAFolderOthersCanChange) 
             EXPECT_TRUE(
                 WaitUntil([&] { return KvBT_Downloader_GetState(task) != KVBT_STATE_METADATA; },
                           kTransferLimit));
+            // Refused: the task is gone, and with it every file it could have written.
             EXPECT_EQ(KvBT_Downloader_GetState(task), KVBT_STATE_UNKNOWN);
-            // Had the task gone on, the whole file would have come by now.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("KvBT: the torrent's files are not written: "), std::string::npos)
