@@ -28,7 +28,7 @@ public:
     // whose files are served.
     int Start(int firstPort, int lastPort, const QString& root);
 
-    // Lets "/btroot/" + Base64 of the UTF-8 of `path` serve that file. Only regular files
+    // Lets "/btroot/" + Base64 of the bytes of `path`'s name serve that file. Only regular files
     // can be published; false for anything else.
     bool Publish(const QString& path);
 

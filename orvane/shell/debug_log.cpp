@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "app_paths.h"
+#include "platform/write_all.h"
 
 void DebugLogWrite(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     Q_UNUSED(type);
@@ -17,7 +18,6 @@ void DebugLogWrite(QtMsgType type, const QMessageLogContext& context, const QStr
         ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const QByteArray line = message.toLocal8Bit() + '\n';
-    const ssize_t written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
-    (void)written;
+    platform::WriteAll(fd, line.toStdString());
     ::close(fd);
 }
