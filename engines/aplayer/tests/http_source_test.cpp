@@ -82,10 +82,11 @@ TEST_F(EngineTest, StarvedHttpSourceReportsBuffering) {
 // buffering that moves on as the data arrives, and 100 comes as playback restarts.
 TEST_F(EngineTest, ASeekThatWaitsForDataReportsHowFarTheReadHasCome) {
     RangeHttpServer server(Media().longVideo);
-    OpenAndPlay(server.Url("long.mp4"));
-    // The media's own rate from now on: the read from the key frame before the target to the
-    // target takes seconds.
+    // The media's own rate from the start: the engine's read-ahead cannot have reached the
+    // target before the seek (a fast open let it fetch the whole file now and then), and the
+    // read from the key frame before the target to the target takes seconds.
     server.SetRateLimit(FileSize(Media().longVideo) / 60);
+    OpenAndPlay(server.Url("long.mp4"));
     const std::size_t from = Mark();
     ASSERT_TRUE(engine_->SetPosition(45000));
     int whileWaiting = -2;
