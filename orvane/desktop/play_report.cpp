@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimerEvent>
@@ -16,7 +15,6 @@
 #include "orvane_widget.h"
 #include "picture_sample.h"
 #include "player_controller.h"
-#include "player_loading.h"
 #include "widget_player_view.h"
 
 namespace {
@@ -41,6 +39,17 @@ double HeldFraction(const BufferRanges& ranges) {
     double held = 0;
     for (const BufferRange& range : ranges) held += std::max(0.0f, range.second - range.first);
     return std::min(held, 1.0);
+}
+
+// The share of the torrent that the task itself holds, from its record as the BT server
+// gives it (not the loading overlay's bar, which stops once the video opens).
+QString TaskShare(const std::optional<TaskStatus>& task) {
+    if (!task) return QStringLiteral("task record: not given yet");
+    if (task->totalSize <= 0) return QStringLiteral("task record: size not known yet");
+    return QStringLiteral("task record: %1 of the torrent downloaded (%2 of %3 bytes)")
+        .arg(Percent(static_cast<double>(task->bytesHeld) / static_cast<double>(task->totalSize)))
+        .arg(task->bytesHeld)
+        .arg(task->totalSize);
 }
 
 }  // namespace
@@ -162,12 +171,12 @@ void PlayReport::PrintStatus(WidgetPlayerView& view) {
     if (IsStream(type)) {
         const auto* slider = bar->findChild<BufferSlider*>(QStringLiteral("progressSlider"));
         const auto* speed = bar->findChild<QLabel*>(QStringLiteral("labelSpeed"));
-        const auto* loading = view.findChild<PlayerLoading*>();
-        const auto* percent = loading ? loading->findChild<QProgressBar*>() : nullptr;
-        line += QStringLiteral(", task: loading %1%, bar buffered %2, speed %3")
-                    .arg(percent ? percent->value() : 0)
+        line += QStringLiteral(", %1, bar buffered %2, speed %3")
+                    .arg(TaskShare(view.LastTaskStatus()))
                     .arg(slider ? Percent(HeldFraction(slider->Ranges())) : QStringLiteral("?"))
-                    .arg(speed && speed->isVisible() ? speed->text() : QStringLiteral("not shown"));
+                    .arg(!speed || !speed->isVisible() ? QStringLiteral("not shown")
+                         : speed->text().isEmpty()     ? QStringLiteral("none yet")
+                                                       : speed->text());
     }
     Print(line);
 }

@@ -10,11 +10,13 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "engine_calls.h"
 #include "media_index.h"
 #include "player_event_handler.h"
 #include "player_sink.h"
+#include "task_status.h"
 
 class AxPlayerWidget;
 class EngineKeyHook;
@@ -58,6 +60,9 @@ public:
     // The engine's result code of the last play, read when it ended.
     int PlayResult() const { return playResult_; }
     void SetPlayResult(int result) { playResult_ = result; }
+    // The stream task's record as the BT server last gave it for the play in progress; none
+    // before its first answer, and none for a play that is not a stream.
+    const std::optional<TaskStatus>& LastTaskStatus() const { return lastTask_; }
 
 protected:
     // CPlayerEventHandler
@@ -156,6 +161,7 @@ private:
     int resumePosition_ = 0;
     bool resumePending_ = false;
     int playResult_ = 0;
+    std::optional<TaskStatus> lastTask_;
     bool opened_ = false;
     int duration_ = 0;
     int position_ = 0;

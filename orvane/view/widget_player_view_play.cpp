@@ -57,6 +57,7 @@ void WidgetPlayerView::Play(const QVariantMap& videoInfo) {
 
     resumePending_ = true;
     playResult_ = 0;
+    lastTask_.reset();
     Stop(false);
     if (bar_) bar_->EnableControls();
     opened_ = false;
@@ -285,6 +286,7 @@ void WidgetPlayerView::UpdateP2PStatus() {
         QByteArray answer;
         QueryTaskInfo(url_, answer);
         const std::optional<TaskStatus> task = ReadTaskStatus(answer);
+        if (task) lastTask_ = task;
         if (!task) blockMap.clear();
         if (task && task->bytesHeld != 0) {
             blockMap = task->pieceMap;

@@ -35,9 +35,10 @@ const QString kFirstFrame = QStringLiteral("first frame:");
 const QString kMoving = QStringLiteral(", ([2-9]|\\d{2,}) pictures");
 const QString kPosition = QStringLiteral("position (\\d+):(\\d\\d):(\\d\\d) / ");
 const QString kBtUrl = QStringLiteral("bturl http://127\\.0\\.0\\.1:(\\d+)/$");
-// The task's figures while the download goes on: the percentage the loading overlay showed
-// and the speed in the control bar.
-const QString kTaskShown = QStringLiteral("task: loading (\\d+)%, .*speed (\\d+)kb/s");
+// The task's figures while the download goes on: the share of the torrent its record says is
+// downloaded, and the speed in the control bar.
+const QString kTaskShown =
+    QStringLiteral("task record: (\\d+)% of the torrent downloaded .*speed (\\d+)kb/s");
 
 QString RequestLine(int type, const QString& url) {
     return QStringLiteral("play request: type %1, %2$")
