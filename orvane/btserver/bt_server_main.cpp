@@ -15,8 +15,8 @@
 #include "app_values.h"
 #include "bt_server_probe.h"
 #include "msg_thread.h"
-#include "runtime_lock.h"
 #include "platform/shared_memory.h"
+#include "runtime_lock.h"
 #include "shared_memory_segments.h"
 #include "streaming_exports.h"
 #include "streaming_library.h"
@@ -56,18 +56,9 @@ bool AnotherServes() {
     return true;
 }
 
-// The marker tells players that this BT server serves.
-bool TakeMarker(QSharedMemory& marker) {
-    for (int i = 0; i < kMarkerTries; ++i) {
-        if (platform::ProbeAndCreateSegment(marker, 1)) return true;
-        QThread::msleep(kMarkerRetryMs);
-    }
-    return false;
-}
-
 // Serves the pipe, takes the marker and runs the event loop until the pipe ends or the loop
 // is quit.
-void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
+void ServePipe(QMsgThread& thread, std::unique_ptr<platform::UserSegment>& marker) {
     // Once the pipe is gone ("quit" or a broken pipe) this process serves nobody: it ends,
     // so that its marker does not keep the next player from starting a working BT server.
     const auto quitWhenDone =
@@ -79,7 +70,9 @@ void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
     if (!thread.WaitForPipe(kPipeMakeMs)) {
         std::fprintf(stderr, "BT server not started: its pipe cannot be made\n");
     } else if (!TakeMarker(marker)) {
-        std::fprintf(stderr, "BT server not started: the marker \"btserver\" cannot be taken\n");
+        std::fprintf(stderr,
+                     "BT server not started: the marker \"btserver\" cannot be taken (%s)\n",
+                     qPrintable(marker->errorString()));
     } else {
         QCoreApplication::exec();
     }
@@ -88,6 +81,15 @@ void ServePipe(QMsgThread& thread, QSharedMemory& marker) {
 }
 
 }  // namespace
+
+bool TakeMarker(std::unique_ptr<platform::UserSegment>& marker) {
+    for (int i = 0; i < kMarkerTries; ++i) {
+        if (i > 0) QThread::msleep(kMarkerRetryMs);
+        marker = std::make_unique<platform::UserSegment>(QStringLiteral("btserver"));
+        if (platform::ProbeAndCreateSegment(*marker, 1)) return true;
+    }
+    return false;
+}
 
 int ProbeStreamPort(int first, int last) {
     for (int port = first; port <= last; ++port) {
@@ -133,7 +135,6 @@ void BtServerMain() {
             qDebug() << "BT server not started:" << lock.Error().c_str();
             return;
     }
-    platform::UserSegment marker(QStringLiteral("btserver"));
     if (AnotherServes()) {
         qDebug() << "BT server not started: another BT server holds the marker";
         return;
@@ -162,6 +163,7 @@ void BtServerMain() {
     qDebug() << "Ferrule.dll ZP2PInitServer";
     SharedMemoryWrite("bturl", btUrl.toUtf8());
 
+    std::unique_ptr<platform::UserSegment> marker;  // held until the routine returns
     auto thread = std::make_unique<QMsgThread>();
     ServePipe(*thread, marker);
     if (!thread->Stop(kPipeThreadStopMs)) {

@@ -1,6 +1,10 @@
 // The BT server routine: the body of the desktop program's "-startbt" mode.
 #pragma once
 
+#include <memory>
+
+#include "platform/shared_memory.h"
+
 // First and last loopback port that the stream server is offered.
 inline constexpr int kFirstStreamPort = 17766;
 inline constexpr int kLastStreamPort = 18000;
@@ -23,3 +27,9 @@ int ProbeStreamPort(int first, int last);
 // on, else on a free port of the system's choosing, and answers that port; 0, with the
 // service not serving, when there is none.
 int StartStreamService(int first, int last);
+
+// Takes the "btserver" marker into `marker`, trying again for a while when it is held (a
+// player that looks for a BT server holds it for a moment). Each try has an object of its
+// own: Qt's object of a segment cannot create it once its own create has failed. False when
+// the marker stayed held.
+bool TakeMarker(std::unique_ptr<platform::UserSegment>& marker);

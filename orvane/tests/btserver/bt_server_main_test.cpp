@@ -11,6 +11,8 @@
 #include <QSharedMemory>
 #include <QTcpServer>
 #include <QTimer>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -155,6 +157,20 @@ TEST_F(BtServerRoutineTest, ReturnsAtOnceWhileAnotherBtServerHoldsTheMarker) {
     EXPECT_EQ(StreamingLibraryHandle(), nullptr);
     EXPECT_EQ(FakeCalls(), QStringList());
     EXPECT_EQ(PipeRequest("bturl::"), "<no reply>");
+}
+
+TEST_F(BtServerRoutineTest, AMarkerHeldForAPlayersLookAtTheFirstTryIsTakenOnceTheLookEnds) {
+    auto look = std::make_unique<platform::UserSegment>(QStringLiteral("btserver"));
+    ASSERT_TRUE(platform::ProbeAndCreateSegment(*look, 1));
+    std::unique_ptr<platform::UserSegment> marker;
+    auto taken = std::async(std::launch::async, [&] { return TakeMarker(marker); });
+    // The look lasts a moment: the routine's first tries find the marker held.
+    EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    look.reset();
+    ASSERT_EQ(taken.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_TRUE(taken.get());
+    EXPECT_TRUE(marker->isAttached());
+    EXPECT_TRUE(IsBtServerServing());
 }
 
 // "orvane -startbt" processes started from an install folder of the test's own.

@@ -39,7 +39,8 @@ bool CreateSegment(QSharedMemory& memory, int size);
 // The probe that makes a named segment exclusive: attach read-only and detach again, twice,
 // then create `size` bytes read-write. The detaches remove a segment left behind by a holder
 // that crashed, so a dead holder never blocks the next one. True when this object now holds
-// a freshly created segment.
+// a freshly created segment. An object whose create failed never creates again (Qt's object
+// stays so): a later try needs an object of its own.
 bool ProbeAndCreateSegment(QSharedMemory& memory, int size);
 
 }  // namespace platform
