@@ -30,7 +30,9 @@ void AnswerBadRequest(QHttpResponse* resp) {
     resp->end();
 }
 
+// A refused client is not served on that connection later either.
 void AnswerForbidden(QHttpResponse* resp) {
+    resp->setHeader("Connection", "close");
     resp->writeHead(403);
     resp->end();
 }

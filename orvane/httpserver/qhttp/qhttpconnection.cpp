@@ -46,7 +46,10 @@ QHttpConnection::~QHttpConnection() {
 
 void QHttpConnection::parse() {
     if (m_response) return;
-    const QByteArray data = m_unparsed + m_socket->readAll();
+    // What a client sent ahead of its answers is taken in as it is answered: bytes left from the
+    // last read are parsed before the socket is read again, so a long pipeline waits in the
+    // kernel, not here.
+    QByteArray data = m_unparsed.isEmpty() ? m_socket->readAll() : m_unparsed;
     m_unparsed.clear();
     if (data.isEmpty()) return;
     const size_t parsed = http_parser_execute(&m_parser, &m_settings, data.constData(),
@@ -57,11 +60,13 @@ void QHttpConnection::parse() {
         m_unparsed = data.mid(static_cast<int>(parsed));
         http_parser_pause(&m_parser, 0);
     } else if (error != HPE_OK) {
-        m_socket->abort();
-        deleteLater();
+        return answerUnparsable();
+    }
+    if (!m_messageComplete) {
+        // All of it went into a request that is not complete yet: read on.
+        if (m_socket->bytesAvailable() > 0) parse();
         return;
     }
-    if (!m_messageComplete) return;
     m_messageComplete = false;
     m_requestTimer->stop();
     QHttpRequest* request = m_request;
@@ -72,6 +77,18 @@ void QHttpConnection::parse() {
     connect(m_response, &QHttpResponse::done, this, &QHttpConnection::responseDone,
             Qt::QueuedConnection);
     emit newRequest(request, m_response);
+}
+
+void QHttpConnection::answerUnparsable() {
+    // Nothing after it can be read as a request either: the client hears why, and the
+    // connection ends.
+    m_requestTimer->stop();
+    m_response = new QHttpResponse(m_socket, false, true, false, this);
+    connect(m_response, &QHttpResponse::done, this, &QHttpConnection::responseDone,
+            Qt::QueuedConnection);
+    m_response->setHeader("Content-Length", "0");
+    m_response->writeHead(400);
+    m_response->end();
 }
 
 void QHttpConnection::responseDone() {

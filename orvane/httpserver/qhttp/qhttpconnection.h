@@ -1,6 +1,7 @@
 // One client connection: feeds the socket's bytes to the HTTP parser and answers its
 // requests one after the other. Bytes of a further request wait in the socket until the
-// current response has ended. A connection whose request is not complete within the request
+// current response has ended; a request that cannot be parsed gets 400 and ends the
+// connection. A connection whose request is not complete within the request
 // time-out (counted from its opening, or from the end of the previous answer) is closed, so
 // that clients which send nothing, or a byte now and then, cannot hold connections open.
 #pragma once
@@ -39,6 +40,7 @@ private:
     static int onHeadersComplete(http_parser* parser);
     static int onMessageComplete(http_parser* parser);
     void storeHeader();
+    void answerUnparsable();
 
     QTcpSocket* m_socket;
     QTimer* m_requestTimer;

@@ -67,8 +67,16 @@ void QHttpResponse::writeHead(int status) {
         qWarning() << "QHttpResponse: head written twice";
         return;
     }
-    if (!hasHeader("Content-Length") && !m_headOnly) {
-        // The end of the body must be told somehow: by chunks, or by closing.
+    // A handler that asks for "Connection: close" gets the close; the header itself is the
+    // layer's, so that it always tells what the connection does next.
+    for (const auto& header : m_headers) {
+        if (header.first.compare("Connection", Qt::CaseInsensitive) == 0 &&
+            header.second.toLower().contains("close"))
+            m_keepAlive = false;
+    }
+    if (!hasHeader("Content-Length")) {
+        // The end of the body must be told somehow: by chunks, or by closing. A HEAD gets the
+        // same headers as a GET would, though no body follows.
         if (m_keepAlive && m_http11)
             m_chunked = true;
         else
@@ -76,10 +84,12 @@ void QHttpResponse::writeHead(int status) {
     }
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
-    for (const auto& header : m_headers) head += header.first + ": " + header.second + "\r\n";
+    for (const auto& header : m_headers) {
+        if (header.first.compare("Connection", Qt::CaseInsensitive) != 0)
+            head += header.first + ": " + header.second + "\r\n";
+    }
     if (m_chunked) head += "Transfer-Encoding: chunked\r\n";
-    if (!hasHeader("Connection"))
-        head += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    head += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     m_headWritten = true;
     writeRaw(head);

@@ -1,7 +1,8 @@
 // The answer to one request: head (status and headers) first, then the body in one or more
 // writes, then end(). Without a Content-Length header the body goes chunked on a persistent
-// HTTP/1.1 connection, otherwise the connection closes after it. A HEAD request gets the
-// head only.
+// HTTP/1.1 connection, otherwise the connection closes after it. A HEAD request gets the head
+// a GET would get, and no body. A "Connection: close" header set by the handler closes the
+// connection after the answer; the head always says whether the connection goes on.
 #pragma once
 
 #include <QByteArray>

@@ -25,6 +25,14 @@ std::string Base64(const std::string& text) {
     return QByteArray::fromStdString(text).toBase64().toStdString();
 }
 
+// The address sanitizer keeps freed blocks resident for a while: a peak then tells nothing
+// about what the server holds at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksTellWhatIsHeld = false;
+#else
+constexpr bool kPeaksTellWhatIsHeld = true;
+#endif
+
 class HttpServerTest : public ::testing::Test {
 protected:
     testsupport::TempDir temp;
@@ -139,43 +147,213 @@ TEST_F(HttpServerTest, PublishedFilesAreServedUnderBtrootAndNothingElse) {
     }
 }
 
-TEST_F(HttpServerTest, HeadAnswersTheHeadOnlyAndTheConnectionGoesOn) {
-    const auto exchange = HttpExchange(port, {Head("/index.html"), Get("/app.js")});
-    ASSERT_EQ(exchange.replies.size(), 2u);
-    EXPECT_FALSE(exchange.parseError);
-    EXPECT_EQ(exchange.replies[0].status, 200);
-    EXPECT_EQ(exchange.replies[0].header("content-length"), "17");
-    EXPECT_TRUE(exchange.replies[0].body.empty());
-    EXPECT_EQ(exchange.replies[1].body, "var a;");
+// HEAD gets what GET would get, the body left out, so the framing headers say the same too;
+// the connection goes on where the GET's would.
+TEST_F(HttpServerTest, HeadGetsTheStatusAndHeadersOfAGetWithoutTheBody) {
+    const std::string torrent = temp.file("a.torrent");
+    testsupport::WriteFile(torrent, "d8:announce");
+    ASSERT_TRUE(server.Publish(QString::fromStdString(torrent)));
+    const struct {
+        std::string path, lines;
+        int status;
+    } cases[] = {
+        {"/index.html", "", 200},
+        {"/btroot/" + Base64(torrent), "", 200},
+        {"/missing.html", "", 400},
+        {"/index.html", "Origin: http://evil.example\r\n", 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.lines);
+        const std::string rest =
+            " " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.lines + "\r\n";
+        const auto get = HttpExchange(port, {{"GET" + rest, false}, Get("/app.js", true)});
+        const auto head = HttpExchange(port, {{"HEAD" + rest, true}, Get("/app.js", true)});
+        ASSERT_FALSE(get.replies.empty());
+        ASSERT_FALSE(head.replies.empty());
+        EXPECT_FALSE(head.parseError);
+        EXPECT_EQ(get.replies[0].status, c.status);
+        EXPECT_EQ(head.replies[0].status, c.status);
+        EXPECT_EQ(head.replies[0].headers, get.replies[0].headers);
+        EXPECT_TRUE(head.replies[0].body.empty());
+        EXPECT_EQ(head.replies.size(), get.replies.size());
+        EXPECT_EQ(head.closedByServer, get.closedByServer);
+        if (head.replies.size() == 2) {
+            EXPECT_EQ(head.replies[1].body, "var a;");
+        }
+    }
 }
 
-TEST_F(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+// The server has no range support: a range of any shape, and any query, leave the answer the
+// whole file of the path.
+TEST_F(HttpServerTest, RangesAndQueriesAreIgnoredAndTheWholeFileIsServed) {
+    const std::string torrent = temp.file("a.torrent");
+    const std::string content = "d8:announce13:http://x/y/ze";
+    testsupport::WriteFile(torrent, content);
+    ASSERT_TRUE(server.Publish(QString::fromStdString(torrent)));
+    const std::string ranges[] = {"",
+                                  "Range: bytes=0-5\r\n",
+                                  "Range: items=0-5\r\n",
+                                  "Range: bytes=5--9\r\n",
+                                  "Range: bytes=0x10-\r\n",
+                                  "Range: bytes=0-0,5-9\r\n",
+                                  "Range: bytes=999999-\r\n"};
+    const std::string queries[] = {"",         "?start=0&end=5", "?end=5&start=0",
+                                   "?end=100", "?x=1&start=5",   "?start=1e3"};
+    const struct {
+        std::string path, body;
+    } files[] = {{"/index.html", "<html>home</html>"}, {"/btroot/" + Base64(torrent), content}};
+    for (const auto& file : files) {
+        for (const std::string& range : ranges) {
+            std::vector<HttpTestRequest> requests;
+            for (const std::string& query : queries)
+                requests.push_back({"GET " + file.path + query +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + range + "\r\n",
+                                    false});
+            requests.push_back(Get("/app.js", true));
+            const auto exchange = HttpExchange(port, requests, true);
+            ASSERT_EQ(exchange.replies.size(), requests.size()) << file.path << " " << range;
+            for (size_t i = 0; i < std::size(queries); ++i) {
+                SCOPED_TRACE(file.path + queries[i] + " " + range);
+                const HttpTestReply& reply = exchange.replies[i];
+                EXPECT_EQ(reply.status, 200);
+                EXPECT_EQ(reply.body, file.body);
+                EXPECT_EQ(reply.header("content-length"), std::to_string(file.body.size()));
+                EXPECT_EQ(reply.header("content-range"), "");
+            }
+        }
+    }
+}
+
+// Every answer says whether the connection goes on; the last one on its connection says
+// "Connection: close", and the connection then ends. A request that cannot be parsed gets 400,
+// a refused one 403, and neither is followed by anything.
+TEST_F(HttpServerTest, TheLastAnswerOnAConnectionSaysConnectionClose) {
+    const HttpTestRequest http10 = {"GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", false};
+    const HttpTestRequest http10KeepAlive = {
+        "GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n", false};
+    // Its answer has no length, which such a client can only learn from the close.
+    const HttpTestRequest http10KeepAliveMissing = {
+        "GET /missing HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n", false};
+    const HttpTestRequest page = {
+        "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n\r\n",
+        false};
+    const HttpTestRequest rebound = {"GET /index.html HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+                                     false};
+    const HttpTestRequest nonsense = {"NONSENSE\r\n\r\n", false};
+    const HttpTestRequest badHeader = {"GET /app.js HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", false};
+    const HttpTestRequest longUrl = {
+        "GET /" + std::string(200 * 1024, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false};
+    const HttpTestRequest longHeader = {"GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " +
+                                            std::string(200 * 1024, 'b') + "\r\n\r\n",
+                                        false};
+    const struct {
+        std::string what;
+        std::vector<HttpTestRequest> requests;
+        bool pipelined;
+        std::vector<int> statuses;
+        bool closes;
+    } cases[] = {
+        {"keep-alive",
+         {Get("/index.html"), Get("/missing"), Get("/app.js")},
+         false,
+         {200, 400, 200},
+         false},
+        {"pipelined",
+         {Get("/index.html"), Get("/missing"), Get("/app.js")},
+         true,
+         {200, 400, 200},
+         false},
+        {"close asked", {Get("/index.html", true), Get("/app.js")}, false, {200}, true},
+        {"close asked, pipelined", {Get("/index.html", true), Get("/app.js")}, true, {200}, true},
+        {"HTTP/1.0", {http10, Get("/app.js")}, true, {200}, true},
+        {"HTTP/1.0 keep-alive", {http10KeepAlive, Get("/app.js", true)}, false, {200, 200}, true},
+        {"HTTP/1.0 keep-alive, no length",
+         {http10KeepAliveMissing, Get("/app.js")},
+         true,
+         {400},
+         true},
+        {"unparsable", {nonsense}, false, {400}, true},
+        {"unparsable after a good one",
+         {Get("/index.html"), badHeader, Get("/app.js")},
+         true,
+         {200, 400},
+         true},
+        {"URL too long", {longUrl}, false, {400}, true},
+        {"header too long", {longHeader}, false, {400}, true},
+        {"page request", {page, Get("/app.js")}, true, {403}, true},
+        {"rebound host", {Get("/app.js"), rebound, Get("/app.js")}, true, {200, 403}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpTestOptions options;
+        options.pipelined = c.pipelined;
+        options.timeoutMs = 30000;
+        options.untilClosed = c.closes;
+        const auto exchange = HttpExchange(port, c.requests, options);
+        EXPECT_FALSE(exchange.parseError);
+        EXPECT_EQ(exchange.closedByServer, c.closes);
+        ASSERT_EQ(exchange.replies.size(), c.statuses.size());
+        for (size_t i = 0; i < c.statuses.size(); ++i) {
+            EXPECT_EQ(exchange.replies[i].status, c.statuses[i]) << i;
+            const bool last = c.closes && i + 1 == c.statuses.size();
+            EXPECT_EQ(exchange.replies[i].header("connection"), last ? "close" : "keep-alive") << i;
+        }
+    }
+    EXPECT_EQ(Fetch("/index.html").status, 200);
+}
+
+// What a client sends ahead is read as it is answered, not all at once: a thousand requests
+// in one write are answered in order while the server holds little of them.
+TEST_F(HttpServerTest, AThousandPipelinedRequestsAreAnsweredInOrderWithoutReadingAhead) {
+    const std::string pad = "X-Pad: " + std::string(8 * 1024, 'p') + "\r\n";  // 8 MB in all
+    std::vector<HttpTestRequest> requests;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string path = i % 2 == 0 ? "/app.js" : "/site.css";
+        requests.push_back(
+            {"GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + pad + "\r\n", false});
+    }
+    testsupport::ResetPeakResident();
+    const long before = testsupport::PeakResidentKiB();
+    const auto exchange = HttpExchange(port, requests, true, 60000);
+    const long grown = testsupport::PeakResidentKiB() - before;
+    ASSERT_EQ(exchange.replies.size(), requests.size());
+    for (size_t i = 0; i < requests.size(); ++i)
+        ASSERT_EQ(exchange.replies[i].body, i % 2 == 0 ? "var a;" : "p{}") << i;
+    if (kPeaksTellWhatIsHeld) {
+        EXPECT_LT(grown, 4 * 1024);
+    }
+}
+
+// A body that drips in (the server skips it, keeping none), then a request sent with its
+// last bytes, and the head of a file of 2 GiB: each answered, nothing read whole.
+TEST_F(HttpServerTest, SlowBodiesAndHugeFilesAreAnsweredInBoundedMemory) {
+    const std::string huge = temp.file("web/huge.bin");
+    const long long hugeSize = (2LL << 30) + 1;
+    testsupport::WriteFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), hugeSize), 0);  // sparse
+    const std::string body(512 * 1024, 'b');
+    HttpTestOptions options;
+    options.pipelined = true;
+    options.dripBytes = 32 * 1024;
+    options.dripPauseMs = 20;
+    options.timeoutMs = 30000;
+    testsupport::ResetPeakResident();
+    const long before = testsupport::PeakResidentKiB();
     const auto exchange =
-        HttpExchange(port, {Get("/index.html"), Get("/missing"), Get("/site.css")});
+        HttpExchange(port,
+                     {{"POST /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body,
+                       false},
+                      Head("/huge.bin"),
+                      Get("/app.js", true)},
+                     options);
     ASSERT_EQ(exchange.replies.size(), 3u);
-    EXPECT_FALSE(exchange.parseError);
-    EXPECT_EQ(exchange.replies[0].status, 200);
-    EXPECT_EQ(exchange.replies[1].status, 400);
-    EXPECT_EQ(exchange.replies[2].body, "p{}");
-    EXPECT_FALSE(exchange.closedByServer);
-
-    const auto pipelined = HttpExchange(port, {Get("/app.js"), Get("/logo.png")}, true);
-    ASSERT_EQ(pipelined.replies.size(), 2u);
-    EXPECT_EQ(pipelined.replies[0].body, "var a;");
-    EXPECT_EQ(pipelined.replies[1].body, "PNG");
-}
-
-TEST_F(HttpServerTest, ConnectionCloseAndHttp10EndTheConnection) {
-    const auto closing = HttpExchange(port, {Get("/index.html", true)}, false, 30000, true);
-    ASSERT_EQ(closing.replies.size(), 1u);
-    EXPECT_TRUE(closing.closedByServer);
-
-    // An answer without a length, to a client that cannot take chunks, ends with the close.
-    const auto old = HttpExchange(
-        port, {{"GET /missing HTTP/1.0\r\nHost: localhost\r\n\r\n", false}}, false, 30000, true);
-    ASSERT_EQ(old.replies.size(), 1u);
-    EXPECT_EQ(old.replies[0].status, 400);
-    EXPECT_TRUE(old.closedByServer);
+    EXPECT_EQ(exchange.replies[0].body, "<html>home</html>");
+    EXPECT_EQ(exchange.replies[1].status, 200);
+    EXPECT_EQ(exchange.replies[1].header("content-length"), std::to_string(hugeSize));
+    EXPECT_TRUE(exchange.replies[1].body.empty());
+    EXPECT_EQ(exchange.replies[2].body, "var a;");
+    EXPECT_LT(testsupport::PeakResidentKiB() - before, 64 * 1024);
 }
 
 TEST_F(HttpServerTest, LargeFilesArriveWhole) {
@@ -186,13 +364,6 @@ TEST_F(HttpServerTest, LargeFilesArriveWhole) {
     EXPECT_EQ(exchange.replies[0].header("content-length"), std::to_string(5 * 1024 * 1024 + 123));
     EXPECT_TRUE(exchange.replies[0].body == testsupport::ReadFile(big));
     EXPECT_EQ(exchange.replies[1].body, "var a;");
-}
-
-TEST_F(HttpServerTest, MalformedRequestsDropTheConnectionAndTheServerGoesOn) {
-    const auto bad = HttpExchange(port, {{"NONSENSE\r\n\r\n", false}});
-    EXPECT_TRUE(bad.replies.empty());
-    EXPECT_TRUE(bad.closedByServer);
-    EXPECT_EQ(Fetch("/index.html").status, 200);
 }
 
 TEST_F(HttpServerTest, RequestBodiesAndUpgradesDoNotConfuseTheConnection) {
@@ -228,19 +399,6 @@ TEST_F(HttpServerTest, RequestBodiesAndUpgradesDoNotConfuseTheConnection) {
         ASSERT_EQ(exchange.replies.size(), 1u) << raw;
         EXPECT_EQ(exchange.replies[0].status, 400) << raw;
     }
-}
-
-TEST_F(HttpServerTest, OversizedHeadsDropTheConnectionAndTheServerGoesOn) {
-    const auto longUrl =
-        HttpExchange(port, {{"GET /" + std::string(200 * 1024, 'a') + " HTTP/1.1\r\n\r\n", false}});
-    EXPECT_TRUE(longUrl.replies.empty());
-    EXPECT_TRUE(longUrl.closedByServer);
-    const auto longHeader = HttpExchange(
-        port,
-        {{"GET /index.html HTTP/1.1\r\nX: " + std::string(200 * 1024, 'b') + "\r\n\r\n", false}});
-    EXPECT_TRUE(longHeader.replies.empty());
-    EXPECT_TRUE(longHeader.closedByServer);
-    EXPECT_EQ(Fetch("/index.html").status, 200);
 }
 
 TEST_F(HttpServerTest, APathTooLongToLocateIsNotReadAsAShorterOne) {

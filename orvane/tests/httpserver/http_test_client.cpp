@@ -88,8 +88,34 @@ bool SendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-void RunClient(int port, const std::vector<HttpTestRequest>& requests, bool pipelined,
-               int timeoutMs, bool untilClosed, HttpTestExchange& out) {
+// The requests back to back; held back only in pieces of at most 64 KiB (or the drip size),
+// so that a long pipeline costs the client no memory of its own.
+bool SendPipelined(int fd, const std::vector<HttpTestRequest>& requests,
+                   const HttpTestOptions& options) {
+    const size_t piece = options.dripBytes > 0 ? options.dripBytes : 64 * 1024;
+    std::string pending;
+    const auto flush = [&](bool last) {
+        while (pending.size() >= piece || (last && !pending.empty())) {
+            const size_t n = std::min(piece, pending.size());
+            if (!SendAll(fd, pending.substr(0, n))) return false;
+            pending.erase(0, n);
+            if (options.dripPauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.dripPauseMs));
+        }
+        return true;
+    };
+    for (const auto& request : requests) {
+        pending += request.raw;
+        if (!flush(false)) return false;
+    }
+    return flush(true);
+}
+
+void RunClient(int port, const std::vector<HttpTestRequest>& requests,
+               const HttpTestOptions& options, HttpTestExchange& out) {
+    const bool pipelined = options.pipelined;
+    const int timeoutMs = options.timeoutMs;
+    const bool untilClosed = options.untilClosed;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     sockaddr_in address{};
@@ -111,14 +137,12 @@ void RunClient(int port, const std::vector<HttpTestRequest>& requests, bool pipe
     size_t next = 0;
     char buffer[65536];
     for (;;) {
+        // A refused send (the server closed) ends the sending; what it answered is still read.
         if (pipelined && next == 0) {
-            std::string all;
-            for (const auto& request : requests) all += request.raw;
-            if (!SendAll(fd, all)) break;
+            SendPipelined(fd, requests, options);
             next = requests.size();
         } else if (!pipelined && next < requests.size() && state.replies.size() == next) {
-            if (!SendAll(fd, requests[next].raw)) break;
-            ++next;
+            next = SendAll(fd, requests[next].raw) ? next + 1 : requests.size();
         }
         const bool allAnswered = state.replies.size() >= requests.size();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -155,16 +179,16 @@ void RunClient(int port, const std::vector<HttpTestRequest>& requests, bool pipe
 }  // namespace
 
 HttpTestExchange HttpExchange(int port, const std::vector<HttpTestRequest>& requests,
-                              bool pipelined, int timeoutMs, bool untilClosed) {
+                              const HttpTestOptions& options) {
     HttpTestExchange exchange;
     std::atomic<bool> finished{false};
     std::thread client([&] {
-        RunClient(port, requests, pipelined, timeoutMs, untilClosed, exchange);
+        RunClient(port, requests, options, exchange);
         finished = true;
     });
     QElapsedTimer timer;
     timer.start();
-    while (!finished && timer.elapsed() < timeoutMs + 2000) {
+    while (!finished && timer.elapsed() < options.timeoutMs + 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -172,6 +196,15 @@ HttpTestExchange HttpExchange(int port, const std::vector<HttpTestRequest>& requ
     // Let the server side see the closed connection before the next exchange.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return exchange;
+}
+
+HttpTestExchange HttpExchange(int port, const std::vector<HttpTestRequest>& requests,
+                              bool pipelined, int timeoutMs, bool untilClosed) {
+    HttpTestOptions options;
+    options.pipelined = pipelined;
+    options.timeoutMs = timeoutMs;
+    options.untilClosed = untilClosed;
+    return HttpExchange(port, requests, options);
 }
 
 HttpTestRequest Get(const std::string& path, bool close) {

@@ -2,6 +2,7 @@
 // calling thread keeps Qt's event loop going, since the server answers on that loop.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +29,21 @@ struct HttpTestExchange {
     bool parseError = false;
 };
 
+struct HttpTestOptions {
+    bool pipelined = false;  // all requests at once, not each after the previous reply
+    int timeoutMs = 10000;
+    bool untilClosed = false;  // wait for the server's close, not only a moment
+    // A slow sender: the pipelined bytes go out in pieces of this size, a pause after each.
+    size_t dripBytes = 0;
+    int dripPauseMs = 0;
+};
+
 // Sends the requests one after the other on one connection, each after the previous reply;
 // with `pipelined` all are sent at once. Gives up after `timeoutMs`. Once every request is
 // answered it looks briefly whether the server closes, or with `untilClosed` waits for that
-// close (within `timeoutMs`).
+// close (within `timeoutMs`). A send the server refuses ends the sending, not the reading.
+HttpTestExchange HttpExchange(int port, const std::vector<HttpTestRequest>& requests,
+                              const HttpTestOptions& options);
 HttpTestExchange HttpExchange(int port, const std::vector<HttpTestRequest>& requests,
                               bool pipelined = false, int timeoutMs = 10000,
                               bool untilClosed = false);
