@@ -213,15 +213,21 @@ TEST_F(PipeExchangeTest, ASilentClientDoesNotBlockTheNextOne) {
 }
 
 TEST_F(PipeExchangeTest, ARequestTooLongForOneMessageIsRefusedByTheClient) {
+    const DebugOutput output;
     const std::string prefix = "seturl::win:5,url:";
     const std::string fits = prefix + std::string(65534 - prefix.size(), 'a');
     const std::string tooLong = prefix + std::string(65535 - prefix.size(), 'b');
     char* raw = reinterpret_cast<char*>(1);
     EXPECT_FALSE(PipeCall(kBtServerPipeName, tooLong.c_str(), &raw, 0));
     EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(
+        output.With("pipe: a request of 65535 bytes is longer than 65534 and is not sent:").size(),
+        1);
     EXPECT_EQ(PipeRequest("geturl::win:5"), "");
     EXPECT_EQ(PipeRequest(fits), "0");
     EXPECT_EQ(PipeRequest("geturl::win:5"), std::string(65534 - prefix.size(), 'a'));
+    // The pipe never carried it: the server had nothing to refuse.
+    EXPECT_EQ(output.With(" is refused").size(), 0);
 }
 
 TEST_F(PipeExchangeTest, QuitEndsTheLoopAndTheNextClientFindsNoServer) {
