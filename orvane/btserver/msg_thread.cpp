@@ -61,6 +61,13 @@ void QMsgThread::run() {
         if (received == PipeServerHandle::ReceiveResult::Closed) break;
         // A client that went away without a request costs nothing but its turn.
         if (received == PipeServerHandle::ReceiveResult::ClientLost) continue;
+        if (received == PipeServerHandle::ReceiveResult::TooLong) {
+            // Any part of it could read as a whole command ("seturl" with a shorter URL):
+            // it gets the answer of an unknown command and changes nothing.
+            qDebug() << "pipe: a request longer than" << kPipeMaxText << "bytes is refused";
+            pipe->Reply(std::string());
+            continue;
+        }
         QByteArray reply;
         const bool goOn = HandleCommand(QByteArray::fromStdString(request), reply);
         pipe->Reply(reply.toStdString());

@@ -18,15 +18,19 @@ PipeServerHandle::ReceiveResult PipeServerHandle::Receive(std::string& request) 
     request.clear();
     if (!server_->WaitForClient()) return ReceiveResult::Closed;
     std::string message;
-    if (!server_->ReadMessage(message, kClientReadTimeoutMs)) {
-        server_->Disconnect();
-        return ReceiveResult::ClientLost;
+    switch (server_->ReadMessage(message, kClientReadTimeoutMs)) {
+        case platform::PipeServer::ReadResult::Message:
+            break;
+        case platform::PipeServer::ReadResult::TooLong:
+            return ReceiveResult::TooLong;
+        case platform::PipeServer::ReadResult::Failed:
+            server_->Disconnect();
+            return ReceiveResult::ClientLost;
     }
-    // The request is a C text: it ends at its first NUL, and a message that filled the
-    // whole buffer loses its last byte to the terminator.
+    // The request is a C text: it ends at its first NUL.
     const std::size_t end = message.find('\0');
     if (end != std::string::npos) message.resize(end);
-    if (message.size() > kPipeMaxText + 1) message.resize(kPipeMaxText + 1);
+    if (message.size() > kPipeMaxText) return ReceiveResult::TooLong;
     request = std::move(message);
     return ReceiveResult::Request;
 }

@@ -12,6 +12,7 @@ class PipeServerHandle {
 public:
     enum class ReceiveResult {
         Request,     // a client is connected and its request was read
+        TooLong,     // a client's request is longer than kPipeMaxText; it waits for a reply
         ClientLost,  // a client came but sent nothing usable in time; it has been let go
         Closed,      // the pipe cannot wait any longer (shut down or broken)
     };
@@ -28,7 +29,8 @@ public:
     static constexpr int kClientReadTimeoutMs = 3000;
 
     // Lets a client that is still connected go, waits for the next one and reads its request
-    // (the text up to its first NUL, at most 65535 bytes).
+    // (the text up to its first NUL, at most kPipeMaxText bytes). A longer one is not handed
+    // out at all, not even in part.
     ReceiveResult Receive(std::string& request);
     // Sends the reply when it fits one message (65534 bytes at most; a longer one is not
     // sent, so that client sees a failed exchange) and lets the client go. False when

@@ -1,5 +1,7 @@
 #include "pipe_client.h"
 
+#include <QByteArray>
+#include <QDebug>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,12 @@ bool PipeCall(const char* pipeName, const char* request, char** reply, unsigned 
     if (reply) *reply = nullptr;
     if (!pipeName || !request) return false;
     const std::size_t length = std::strlen(request);
-    if (length > kPipeMaxText) return false;
+    if (length > kPipeMaxText) {
+        // The server would refuse it whole; the caller learns only that it failed.
+        qDebug() << "pipe: a request of" << length << "bytes is longer than" << kPipeMaxText
+                 << "and is not sent:" << QByteArray(request, 64);
+        return false;
+    }
 
     std::string text;
     if (!platform::PipeCall(pipeName, std::string(request, length), reply ? &text : nullptr,

@@ -1,5 +1,6 @@
 // The client end of the BT server's pipe, shared by the player control, the browser control
-// and the host program. Plain C++ on the platform layer, so that every one of them can link it.
+// and the host program. Plain C++ on the platform layer, so that every one of them can link it
+// (Qt only behind it, for the debug output).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,8 @@ inline constexpr std::size_t kPipeMaxText = 65534;
 // 65535 bytes) is handed over there and must be freed with PipeFreeReply; *reply is null
 // after a failure. `timeoutMs` 0 waits without limit while the server serves someone else.
 // False when there is no server, it dropped the exchange, the time ran out, or the request
-// is longer than a message holds (then the pipe is not touched). Any reply, even an empty
-// text, means that the server is alive.
+// is longer than a message holds (then the pipe is not touched and a debug line says so).
+// Any reply, even an empty text, means that the server is alive.
 bool PipeCall(const char* pipeName, const char* request, char** reply, unsigned timeoutMs);
 
 // Frees a reply of PipeCall; null is allowed.

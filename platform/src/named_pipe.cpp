@@ -85,10 +85,14 @@ bool WaitReadable(int fd, int listener, int timeoutMs) {
     }
 }
 
-// Reads one message; a longer one than kPipeBufferSize is cut there. False at the end of
-// the connection or on an error.
-bool ReceiveMessage(int fd, std::string& message) {
-    std::vector<char> buffer(kPipeBufferSize + 1);
+enum class Received { Whole, Cut, Nothing };
+
+// Reads one message into `message`, without its terminating NUL. One longer than
+// kPipeBufferSize is cut there and answered Cut (the kernel drops the rest of it), so that
+// the caller decides what a cut message is worth. Nothing at the end of the connection or
+// on an error.
+Received ReceiveMessage(int fd, std::string& message) {
+    std::vector<char> buffer(kPipeBufferSize);
     iovec part{buffer.data(), buffer.size()};
     msghdr header{};
     header.msg_iov = &part;
@@ -97,14 +101,12 @@ bool ReceiveMessage(int fd, std::string& message) {
     do {
         n = recvmsg(fd, &header, 0);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
+    if (n <= 0) return Received::Nothing;
     size_t length = static_cast<size_t>(n);
-    if (header.msg_flags & MSG_TRUNC)
-        length = kPipeBufferSize;
-    else if (buffer[length - 1] == '\0')
-        --length;
-    message.assign(buffer.data(), std::min(length, kPipeBufferSize));
-    return true;
+    const bool cut = (header.msg_flags & MSG_TRUNC) != 0;
+    if (!cut && buffer[length - 1] == '\0') --length;
+    message.assign(buffer.data(), length);
+    return cut ? Received::Cut : Received::Whole;
 }
 
 bool SetSendTimeout(int fd, int ms) {
@@ -194,9 +196,19 @@ bool PipeServer::WaitForClient() {
     return false;
 }
 
-bool PipeServer::ReadMessage(std::string& message, int timeoutMs) {
-    return client_ >= 0 && WaitReadable(client_, listen_, timeoutMs) &&
-           ReceiveMessage(client_, message);
+PipeServer::ReadResult PipeServer::ReadMessage(std::string& message, int timeoutMs) {
+    message.clear();
+    if (client_ < 0 || !WaitReadable(client_, listen_, timeoutMs)) return ReadResult::Failed;
+    switch (ReceiveMessage(client_, message)) {
+        case Received::Whole:
+            return ReadResult::Message;
+        case Received::Cut:
+            message.clear();  // nobody acts on a part of a request
+            return ReadResult::TooLong;
+        case Received::Nothing:
+            break;
+    }
+    return ReadResult::Failed;
 }
 
 bool PipeServer::WriteMessage(const std::string& message) {
@@ -246,8 +258,9 @@ bool PipeCall(const std::string& pipeName, const std::string& request, std::stri
         if (ready > 0) break;
         if (ready < 0 && errno != EINTR) return false;
     }
+    // A reply cut to the buffer still counts: the server is alive and answered.
     std::string message;
-    if (!ReceiveMessage(fd.get(), message)) return false;
+    if (ReceiveMessage(fd.get(), message) == Received::Nothing) return false;
     if (reply) *reply = std::move(message);
     return true;
 }

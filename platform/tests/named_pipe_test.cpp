@@ -31,18 +31,29 @@ void LeaveSocketFile(const std::string& path) {
     close(fd);
 }
 
-// Serves `clients` exchanges on a thread of its own, answering "re:" + request, and keeps
-// the requests in the order they came. Going away ends a wait that is still blocked.
+// The reply of Serving: "re:" + request, but none to "empty-reply" and one longer than the
+// buffer to a request that was too long.
+std::string Answer(const std::string& request) {
+    if (request == "empty-reply") return "";
+    if (request == "<too long>") return std::string(platform::kPipeBufferSize, 'r') + "tail";
+    return "re:" + request;
+}
+
+// Serves `clients` exchanges on a thread of its own and keeps the requests in the order they
+// came ("<too long>" for one that was). Going away ends a wait that is still blocked.
 class Serving {
 public:
     Serving(PipeServer& server, int clients)
         : server_(server), requests_(std::async(std::launch::async, [&server, clients] {
               std::vector<std::string> requests;
               for (int i = 0; i < clients && server.WaitForClient(); ++i) {
-                  std::string request;
-                  if (!server.ReadMessage(request)) continue;
+                  std::string request = "unchanged";
+                  const PipeServer::ReadResult read = server.ReadMessage(request);
+                  if (read == PipeServer::ReadResult::Failed) continue;
+                  if (read == PipeServer::ReadResult::TooLong)
+                      request = request.empty() ? "<too long>" : "<too long, yet text>";
                   requests.push_back(request);
-                  server.WriteMessage(request == "empty-reply" ? "" : "re:" + request);
+                  server.WriteMessage(Answer(request));
                   server.Disconnect();
               }
               return requests;
@@ -87,7 +98,7 @@ TEST_F(NamedPipe, RoundTripsCarryWholeMessages) {
 
     auto server = PipeServer::Create("\\\\.\\pipe\\" + name_);
     ASSERT_TRUE(server);
-    Serving served(*server, 5);
+    Serving served(*server, 6);
 
     std::string reply;
     ASSERT_TRUE(PipeCall(name_, "bturl::", &reply, 0));
@@ -99,15 +110,20 @@ TEST_F(NamedPipe, RoundTripsCarryWholeMessages) {
     EXPECT_EQ(reply, "");
     EXPECT_TRUE(PipeCall(name_, "speedlimit::download:1,upload:2", nullptr, 5000));
 
-    // A longer message than the buffer is cut; a cut reply still counts.
-    const std::string tooLong = std::string(platform::kPipeBufferSize, 'b') + "tail";
-    ASSERT_TRUE(PipeCall(name_, tooLong, &reply, 0));
-    EXPECT_EQ(reply.size(), platform::kPipeBufferSize);
+    // The longest message, its NUL included, fills the buffer and comes whole; one byte more
+    // and the server is told it was too long, with no part of it. A reply cut to the buffer
+    // still counts for the client.
+    const std::string longest(platform::kPipeBufferSize - 1, 'a');
+    ASSERT_TRUE(PipeCall(name_, longest, &reply, 0));
+    EXPECT_EQ(reply, ("re:" + longest).substr(0, platform::kPipeBufferSize));
+    ASSERT_TRUE(PipeCall(name_, longest + "b", &reply, 0));
+    EXPECT_EQ(reply, std::string(platform::kPipeBufferSize, 'r'));
 
     const auto requests = served.Requests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[1], "");
-    EXPECT_EQ(requests[4], tooLong.substr(0, platform::kPipeBufferSize));
+    EXPECT_EQ(requests[4], longest);
+    EXPECT_EQ(requests[5], "<too long>");
 }
 
 TEST_F(NamedPipe, BusyServerServesClientsInTurn) {
@@ -122,7 +138,7 @@ TEST_F(NamedPipe, BusyServerServesClientsInTurn) {
     });
     ASSERT_TRUE(server->WaitForClient());
     std::string request;
-    ASSERT_TRUE(server->ReadMessage(request));
+    ASSERT_EQ(server->ReadMessage(request), PipeServer::ReadResult::Message);
     EXPECT_EQ(request, "first");
 
     // While the first is served, the second waits its turn.
@@ -150,7 +166,7 @@ TEST_F(NamedPipe, TimeOutBoundsAServerThatNeverAnswers) {
     auto call = std::async(std::launch::async, [&] { return PipeCall(name_, "x", nullptr, 150); });
     ASSERT_TRUE(server->WaitForClient());
     std::string request;
-    ASSERT_TRUE(server->ReadMessage(request));
+    ASSERT_EQ(server->ReadMessage(request), PipeServer::ReadResult::Message);
     EXPECT_FALSE(call.get());
     EXPECT_FALSE(server->WriteMessage("too late"));
 }
@@ -195,7 +211,7 @@ TEST_F(NamedPipe, ShutdownEndsAReadFromASilentClient) {
 
     auto reading = std::async(std::launch::async, [&] {
         std::string message;
-        return server->ReadMessage(message);
+        return server->ReadMessage(message) == PipeServer::ReadResult::Message;
     });
     EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     server->Shutdown();

@@ -47,7 +47,7 @@ int ServePipe(const char* name, const char* readyFile) {
     WriteReady(readyFile);
     std::string request;
     while (server->WaitForClient()) {
-        if (!server->ReadMessage(request)) continue;
+        if (server->ReadMessage(request) != platform::PipeServer::ReadResult::Message) continue;
         server->WriteMessage("child:" + request);
         if (request == "quit") break;
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app_values.h"
 #include "bt_server_queries.h"
@@ -213,15 +214,124 @@ TEST_F(PipeExchangeTest, ASilentClientDoesNotBlockTheNextOne) {
 }
 
 TEST_F(PipeExchangeTest, ARequestTooLongForOneMessageIsRefusedByTheClient) {
+    const DebugOutput output;
     const std::string prefix = "seturl::win:5,url:";
     const std::string fits = prefix + std::string(65534 - prefix.size(), 'a');
     const std::string tooLong = prefix + std::string(65535 - prefix.size(), 'b');
     char* raw = reinterpret_cast<char*>(1);
     EXPECT_FALSE(PipeCall(kBtServerPipeName, tooLong.c_str(), &raw, 0));
     EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(
+        output.With("pipe: a request of 65535 bytes is longer than 65534 and is not sent:").size(),
+        1);
     EXPECT_EQ(PipeRequest("geturl::win:5"), "");
     EXPECT_EQ(PipeRequest(fits), "0");
     EXPECT_EQ(PipeRequest("geturl::win:5"), std::string(65534 - prefix.size(), 'a'));
+    // The pipe never carried it: the server had nothing to refuse.
+    EXPECT_EQ(output.With(" is refused").size(), 0);
+}
+
+// Sent with the platform's own call, past the client's bound, so that the server alone
+// decides. Sizes are of the whole message: the text and its NUL.
+TEST_F(PipeExchangeTest, ARequestLongerThanOneMessageIsRefusedWholeByTheServer) {
+    const DebugOutput output;
+    const std::string prefix = "seturl::win:B,url:";
+    const auto url = [&](std::size_t size, char fill) {
+        return std::string(size - 1 - prefix.size(), fill);
+    };
+    const struct {
+        std::size_t size;
+        char fill;
+        const char* reply;
+    } cases[] = {{65535, 'a', "0"}, {65536, 'b', ""}, {65537, 'c', ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string reply = "<no reply>";
+        EXPECT_TRUE(
+            platform::PipeCall(kBtServerPipeName, prefix + url(c.size, c.fill), &reply, 30000));
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(PipeRequest("geturl::win:B"), url(65535, 'a'));
+    }
+    EXPECT_EQ(output.With("pipe: a request longer than 65534 bytes is refused").size(), 2);
+}
+
+// The largest single message that the kernel lets a client send, up to 10 MiB (as root the
+// send buffer can be made that large; the kernel still refuses messages above a few MiB).
+std::size_t LargestSendableMessage() {
+    for (const std::size_t size :
+         {std::size_t{10} << 20, std::size_t{4} << 20, std::size_t{1} << 20, std::size_t{200000}}) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return 0;
+        const int room = static_cast<int>(size + 65536);
+        if (setsockopt(pair[0], SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) != 0)
+            setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        const std::string message(size, 'x');
+        const bool sent = send(pair[0], message.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                          static_cast<ssize_t>(size);
+        close(pair[0]);
+        close(pair[1]);
+        if (sent) return size;
+    }
+    return 0;
+}
+
+// Sends `messages` one after the other on a connection of its own (until the server has
+// gone), then answers the reply's text, "<hang-up>" when the server let the client go
+// without one, "<reset>" when it left messages unread, or "<not sent>".
+std::string RawExchange(const std::vector<std::string>& messages) {
+    const int fd = ConnectRaw();
+    std::size_t total = 0;
+    for (const std::string& m : messages) total += m.size() + 1024;
+    const int room = static_cast<int>(total + 65536);
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    std::string reply = "<not sent>";
+    bool sent = false;
+    for (const std::string& m : messages) {
+        if (send(fd, m.data(), m.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(m.size())) break;
+        sent = true;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    if (sent && poll(&entry, 1, 30000) == 1) {
+        std::vector<char> buffer(65536, '\0');
+        const ssize_t n = recv(fd, buffer.data(), buffer.size() - 1, 0);
+        reply = n > 0 ? std::string(buffer.data()) : n == 0 ? "<hang-up>" : "<reset>";
+    }
+    close(fd);
+    return reply;
+}
+
+// What a client of the same user can throw at the pipe: the server keeps to its one buffer,
+// acts on nothing that it refused or never read, and serves the next client.
+TEST_F(PipeExchangeTest, HostileClientsChangeNothingAndTheNextOneIsServed) {
+    const std::size_t largest = LargestSendableMessage();
+    ASSERT_GT(largest, 65537u);
+    const std::string nul(1, '\0');
+    std::vector<std::string> many;
+    for (int i = 2; i < 52; ++i) many.push_back("setstate::win:H,state:" + std::to_string(i) + nul);
+    const struct {
+        const char* what;
+        std::vector<std::string> messages;
+        std::vector<std::string> replies;  // any of them
+        const char* state;                 // of window H afterwards
+    } cases[] = {
+        {"a message of 0 bytes", {""}, {"<hang-up>"}, "1"},
+        {"an empty text", {nul}, {""}, "1"},
+        {"the largest message",
+         {"setstate::win:H,state:9," + std::string(largest, 'x')},
+         {""},
+         "1"},
+        // The reply is sent, but when the server leaves messages unread the kernel tells the
+        // client so before it hands over the reply.
+        {"many messages: the first is served", many, {"0", "<reset>"}, "2"},
+    };
+    EXPECT_EQ(PipeRequest("setstate::win:H,state:1"), "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string reply = RawExchange(c.messages);
+        EXPECT_NE(std::find(c.replies.begin(), c.replies.end(), reply), c.replies.end()) << reply;
+        EXPECT_EQ(PipeRequest("getstate::win:H"), c.state);
+    }
 }
 
 TEST_F(PipeExchangeTest, QuitEndsTheLoopAndTheNextClientFindsNoServer) {

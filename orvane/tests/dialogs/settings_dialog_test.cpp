@@ -63,7 +63,7 @@ private:
     void Serve() {
         while (server_->WaitForClient()) {
             std::string request;
-            if (server_->ReadMessage(request)) {
+            if (server_->ReadMessage(request) == platform::PipeServer::ReadResult::Message) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);
             }

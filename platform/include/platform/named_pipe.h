@@ -31,15 +31,20 @@ public:
     // server was shut down or accepting failed.
     bool WaitForClient();
     bool HasClient() const { return client_ >= 0; }
-    // Reads one message (at most kPipeBufferSize bytes; longer ones are cut). False when the
-    // client went away without sending, when nothing came within `timeoutMs` (negative: no
-    // limit), or when the server is shut down meanwhile.
-    bool ReadMessage(std::string& message, int timeoutMs = -1);
+    enum class ReadResult {
+        Message,  // `message` holds it
+        TooLong,  // longer than kPipeBufferSize bytes: dropped whole, `message` is empty
+        Failed,   // see ReadMessage
+    };
+    // Reads one message of at most kPipeBufferSize bytes. Failed when the client went away
+    // without sending, when nothing came within `timeoutMs` (negative: no limit), or when the
+    // server is shut down meanwhile.
+    ReadResult ReadMessage(std::string& message, int timeoutMs = -1);
     // Writes one message. False when the client is gone.
     bool WriteMessage(const std::string& message);
     // Lets the current client go.
     void Disconnect();
-    // Makes a blocked WaitForClient or ReadMessage return false (safe from another thread).
+    // Makes a blocked WaitForClient or ReadMessage fail (safe from another thread).
     void Shutdown();
 
 private:

@@ -19,7 +19,7 @@ StubPipeServer::~StubPipeServer() {
 void StubPipeServer::Run() {
     while (server_->WaitForClient()) {
         std::string request;
-        if (server_->ReadMessage(request)) {
+        if (server_->ReadMessage(request) == platform::PipeServer::ReadResult::Message) {
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 requests_.push_back({request, std::chrono::steady_clock::now()});
