@@ -86,6 +86,8 @@ void connection::handle_read(const boost::system::error_code& e, std::size_t byt
         read_more();
         return;
     }
+    // A HEAD is answered as a GET of the same target would be, without the body.
+    head_only_ = result == request_parser::good && request_.method == "HEAD";
     if (result == request_parser::good && from_web_page()) {
         reply_ = reply::stock_reply(reply::forbidden);
     } else if (result == request_parser::good) {
@@ -113,10 +115,13 @@ bool connection::from_web_page() {
 }
 
 void connection::write_reply() {
+    // One request per connection: the client learns that this answer is the last one rather
+    // than finding a second request of its own unanswered.
+    reply_.headers.push_back({"Connection", "close"});
     auto self = shared_from_this();
     writing_ = true;
     boost::asio::async_write(
-        socket_, reply_.to_buffers(),
+        socket_, reply_.to_buffers(!head_only_),
         [self](const boost::system::error_code& ec, std::size_t) { self->handle_write(ec); });
 }
 
@@ -139,7 +144,7 @@ void connection::handle_write(const boost::system::error_code& e) {
             }
             headers_sent_ = true;
             pump();
-        } else if (!target_.file.empty() && file_sent_ < target_.file_size) {
+        } else if (!head_only_ && !target_.file.empty() && file_sent_ < target_.file_size) {
             arm_deadline();
             send_file_piece();
         } else {

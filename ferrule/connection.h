@@ -74,8 +74,12 @@ private:
     std::string parse_stream_request(const std::string& path);
     void start_stream();
     void task_ready(const OpenedTask& opened);
-    void open_stream(reply& rep);
+    // Fills the reply's status and headers for the stream of the task `handle`.
+    void open_stream(reply& rep, KvBTHandle handle);
     void handle_stream_timer(const boost::system::error_code& e);
+    // A newer request overtook this stream: the connection ends without a word, which makes
+    // the player ask again rather than give the video up.
+    void cut();
     void arm_stream_timer();
     bool poll();
     std::uint64_t available_bytes(std::uint64_t offset);
@@ -110,6 +114,7 @@ private:
     boost::asio::steady_timer stream_timer_;
     boost::asio::steady_timer deadline_;
     bool streaming_ = false;
+    bool head_only_ = false;  // a HEAD request: headers only, no task aimed or stream ended
     std::atomic<bool> stopped_{false};
     bool writing_ = false;
     bool watching_ = false;

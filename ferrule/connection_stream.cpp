@@ -35,8 +35,9 @@ std::string connection::parse_stream_request(const std::string& path) {
 void connection::start_stream() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // This request ends every stream whose response has begun; a connection that sent
-    // nothing yet, or asked for a plain file, leaves them alone.
-    connection_manager_.stop_streams(shared_from_this());
+    // nothing yet, or asked for a plain file, leaves them alone. A HEAD asks for nothing to
+    // be played, so it ends none.
+    if (!head_only_) connection_manager_.stop_streams(shared_from_this());
     streaming_ = true;
     task_key_ = parse_stream_request(target_.path);
     send_budget_ = kInitialSendBudget;
@@ -48,9 +49,15 @@ void connection::start_stream() {
         end_ = r.from_header ? (r.last == UINT64_MAX ? r.last : r.last + 1) : r.last;
     }
     CStreamTaskManager* manager = GetStreamTaskManager();
-    if (manager != nullptr) manager->RequestArrived(options_.key);
     OpenedTask opened;
-    if (manager == nullptr || manager->OpenTaskFor(options_, start_, end_, true, opened)) {
+    // The open task answers a HEAD as it stands; only a task not open yet must be opened to
+    // learn the size, as a GET would open it.
+    if (manager == nullptr || (head_only_ && manager->PeekTask(options_.key, opened))) {
+        task_ready(opened);
+        return;
+    }
+    manager->RequestArrived(options_.key);
+    if (!head_only_ && manager->OpenTaskFor(options_, start_, end_, true, opened)) {
         task_ready(opened);
         return;
     }
@@ -59,11 +66,14 @@ void connection::start_stream() {
     auto self = shared_from_this();
     const StreamTaskOptions options = options_;
     const std::uint64_t start = start_, end = end_;
-    task_preparer_.post(options.key, [self, options, start, end] {
+    const bool head = head_only_;
+    task_preparer_.post(options.key, [self, options, start, end, head] {
         OpenedTask prepared;
         CStreamTaskManager* manager = GetStreamTaskManager();
-        // A client that hung up while it waited needs no task.
-        if (!self->stopped() && manager != nullptr) {
+        // A client that hung up while it waited needs no task; a HEAD whose task another
+        // request opened meanwhile looks at it as it is.
+        if (!self->stopped() && manager != nullptr &&
+            !(head && manager->PeekTask(options.key, prepared))) {
             manager->OpenTaskFor(options, start, end, false, prepared);
         }
         boost::asio::post(self->socket_.get_executor(),
@@ -73,7 +83,8 @@ void connection::start_stream() {
 
 void connection::task_ready(const OpenedTask& opened) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    handle_ = opened.handle;
+    // A looked-at task counted no connection of this one, so it is not released either.
+    handle_ = opened.peeked ? nullptr : opened.handle;
     if (stopped_) {
         // The connection ended while its task was made: it no longer uses the task.
         CStreamTaskManager* manager = GetStreamTaskManager();
@@ -81,32 +92,41 @@ void connection::task_ready(const OpenedTask& opened) {
         handle_ = nullptr;
         return;
     }
+    if (opened.superseded) {
+        cut();
+        return;
+    }
     http_url_ = opened.httpUrl;
     file_path_ = opened.filePath;
     file_index_ = opened.fileIndex;
-    if (handle_ != nullptr && !file_path_.empty() && file_index_ != -1) {
-        arm_stream_timer();
-    } else {
+    const bool playable = opened.handle != nullptr && !file_path_.empty() && file_index_ != -1;
+    if (!playable) {
         file_path_.clear();
         file_index_ = -1;
     }
-    open_stream(reply_);
+    open_stream(reply_, opened.handle);
+    if (head_only_) {
+        // The headers are the whole answer: their write completion closes the connection.
+        streaming_ = false;
+    } else if (streaming_ && playable) {
+        arm_stream_timer();
+    }
     write_reply();
 }
 
-void connection::open_stream(reply& rep) {
+void connection::open_stream(reply& rep, KvBTHandle handle) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     CStreamTaskManager* manager = GetStreamTaskManager();
-    if (manager == nullptr || handle_ == nullptr || file_index_ == -1) {
+    if (manager == nullptr || handle == nullptr || file_index_ == -1) {
         rep = reply::stock_reply(reply::not_found);
         // Nothing to stream: the reply's write completion closes the connection.
         streaming_ = false;
         return;
     }
-    torrent_size_ = KvBT_Downloader_GetTotalFileSize(handle_);
-    assist_ = manager->GetHttpClient(handle_);
-    file_size_ = KvBT_Downloader_GetFileSize(handle_, file_index_);
-    file_offset_ = manager->GetFileOffset(handle_);
+    torrent_size_ = KvBT_Downloader_GetTotalFileSize(handle);
+    if (!head_only_) assist_ = manager->GetHttpClient(handle);
+    file_size_ = KvBT_Downloader_GetFileSize(handle, file_index_);
+    file_offset_ = manager->GetFileOffset(handle);
     const std::uint64_t size = file_size_ > 0 ? static_cast<std::uint64_t>(file_size_) : 0;
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
@@ -118,13 +138,14 @@ void connection::open_stream(reply& rep) {
         return;
     }
     if (begin != start_ || end != end_) {
-        // A suffix range, or an end past the file: aim the task where the bytes really are.
+        // A suffix range, or an end past the file: aim the task where the bytes really are
+        // (a HEAD aims nothing).
         start_ = begin;
         end_ = end;
-        manager->AimTask(handle_, start_, end_);
+        if (!head_only_) manager->AimTask(handle, start_, end_);
     }
     content_length_ = static_cast<std::int64_t>(end_ - start_);
-    available_ = available_bytes(start_);
+    if (!head_only_) available_ = available_bytes(start_);
 
     rep.status = target_.range.from_header ? reply::partial_content : reply::ok;
     rep.content.clear();
@@ -168,16 +189,20 @@ bool connection::poll() {
     if (handle_ == nullptr || manager == nullptr) return true;
     if (manager->GetPosition(handle_) != static_cast<std::int64_t>(start_)) {
         // A newer request re-aimed the task (or closed it): this stream is over.
-        boost::system::error_code ignored;
-        socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-        stream_timer_.cancel();
-        if (!stopped_) connection_manager_.stop(shared_from_this());
+        cut();
         return false;
     }
     available_ = available_bytes(start_);
     send_budget_ = std::max(send_budget_, refill_budget_);
     if (waiting_) pump();
     return true;
+}
+
+void connection::cut() {
+    boost::system::error_code ignored;
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    stream_timer_.cancel();
+    if (!stopped_) connection_manager_.stop(shared_from_this());
 }
 
 void connection::wake_stream(KvBTHandle handle) {

@@ -73,7 +73,7 @@ const char name_value_separator[] = {':', ' '};
 const char crlf[] = {'\r', '\n'};
 }  // namespace misc_strings
 
-std::vector<boost::asio::const_buffer> reply::to_buffers() {
+std::vector<boost::asio::const_buffer> reply::to_buffers(bool with_content) {
     std::vector<boost::asio::const_buffer> buffers;
     buffers.push_back(boost::asio::buffer(status_strings::to_string(status)));
     for (const header& h : headers) {
@@ -83,7 +83,7 @@ std::vector<boost::asio::const_buffer> reply::to_buffers() {
         buffers.push_back(boost::asio::buffer(misc_strings::crlf));
     }
     buffers.push_back(boost::asio::buffer(misc_strings::crlf));
-    buffers.push_back(boost::asio::buffer(content));
+    if (with_content) buffers.push_back(boost::asio::buffer(content));
     return buffers;
 }
 

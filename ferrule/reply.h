@@ -34,9 +34,9 @@ struct reply {
     std::vector<header> headers;
     std::string content;
 
-    // Status line, headers and content. The buffers refer to this reply, which must outlive
-    // the write that sends them.
-    std::vector<boost::asio::const_buffer> to_buffers();
+    // Status line, headers and (unless `with_content` is false, as for HEAD) content. The
+    // buffers refer to this reply, which must outlive the write that sends them.
+    std::vector<boost::asio::const_buffer> to_buffers(bool with_content = true);
 
     // The same bytes as one text (for tests and logs).
     std::string to_string();

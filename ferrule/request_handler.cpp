@@ -6,7 +6,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <limits>
 
 #include "log.h"
 #include "mime_types.h"
@@ -27,26 +26,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Leading decimal digits of `text` from `pos`, saturating at the largest 64-bit value.
-// `pos` moves past the digits; `any` tells whether there was one.
-std::uint64_t read_number(const std::string& text, std::size_t& pos, bool& any) {
-    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t n = 0;
-    any = false;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        const unsigned digit = static_cast<unsigned>(text[pos] - '0');
-        n = (n > (max - digit) / 10) ? max : n * 10 + digit;
-        any = true;
-        ++pos;
-    }
-    return n;
-}
-
-std::uint64_t number_at(const std::string& text, std::size_t pos) {
-    bool any = false;
-    return read_number(text, pos, any);
 }
 
 // The host part of a Host header value: "[v6]" with its brackets, or the name before the
@@ -113,38 +92,6 @@ bool byte_range::resolve(std::uint64_t size, std::uint64_t& begin, std::uint64_t
 
 request_handler::request_handler(const std::string& doc_root) : doc_root_(doc_root) {}
 
-bool request_handler::parse_range_header(const std::string& value, byte_range& range) {
-    std::string text = lower(value);
-    const std::size_t eq = text.find('=');
-    if (eq != std::string::npos) text.erase(0, eq + 1);
-    const std::size_t comma = text.find(',');
-    if (comma != std::string::npos) text.erase(comma);
-
-    std::size_t pos = text.find_first_not_of(" \t");
-    if (pos == std::string::npos) return false;
-    bool any = false;
-    byte_range r;
-    r.found = true;
-    r.from_header = true;
-    if (text[pos] == '-') {
-        ++pos;
-        r.suffix = true;
-        r.first = read_number(text, pos, any);
-        if (!any) return false;
-    } else {
-        r.first = read_number(text, pos, any);
-        if (!any) return false;
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-        if (pos < text.size() && text[pos] == '-') {
-            ++pos;
-            while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-            r.last = read_number(text, pos, r.has_last);
-        }
-    }
-    range = r;
-    return true;
-}
-
 bool request_handler::url_decode(const std::string& in, std::string& out) {
     out.clear();
     out.reserve(in.size());
@@ -169,14 +116,13 @@ bool request_handler::url_decode(const std::string& in, std::string& out) {
 void request_handler::handle_request(const request& req, reply& rep, request_target& target) {
     WriteLog(FormatLogTimestamp()).WriteLog(req.uri).WriteLog(LogText::kLineEnd);
 
-    for (const header& h : req.headers) {
-        if (lower(h.name) != "range") continue;
-        byte_range r;
-        if (parse_range_header(h.value, r)) target.range = r;
-    }
+    // Several Range headers read as one list, as HTTP joins repeated headers.
+    const range_form form = read_range_headers(req, target.range);
 
+    // The query is split off before decoding, so that an escaped '?' stays in a file name.
+    const std::size_t query_pos = req.uri.find('?');
     std::string path;
-    if (!url_decode(req.uri, path)) {
+    if (!url_decode(req.uri.substr(0, query_pos), path)) {
         rep = reply::stock_reply(reply::bad_request);
         return;
     }
@@ -186,29 +132,17 @@ void request_handler::handle_request(const request& req, reply& rep, request_tar
         rep = reply::stock_reply(reply::bad_request);
         return;
     }
-
-    if (!target.range.found) {
-        const std::size_t start_pos = path.find("?start=");
-        if (start_pos != std::string::npos) {
-            byte_range r;
-            r.found = true;
-            const std::size_t value_pos = start_pos + 7;
-            r.first = number_at(path, value_pos);
-            const std::size_t end_pos = path.find("&end=", value_pos);
-            if (end_pos != std::string::npos) {
-                r.last = number_at(path, end_pos + 5);
-                r.has_last = r.last != 0;
-            }
-            target.range = r;
-            path.erase(start_pos);
-        }
+    byte_range query_range;
+    bool parse = false;
+    if (query_pos != std::string::npos &&
+        !parse_query(req.uri.substr(query_pos + 1), query_range, parse)) {
+        rep = reply::stock_reply(reply::bad_request);
+        return;
     }
-    const std::size_t parse_pos = path.find("?parse=true");
-    const bool parse = parse_pos != std::string::npos;
-    if (parse) path.erase(parse_pos);
+    if (!target.range.found) target.range = query_range;
 
     // Only a plain file may name a folder; a stream path ending in '/' is Base64.
-    if (!target.range.found && !parse && !path.empty() && path.back() == '/') {
+    if (!target.range.found && !parse && form != range_several && path.back() == '/') {
         path += "index.html";
     }
 
@@ -220,9 +154,15 @@ void request_handler::handle_request(const request& req, reply& rep, request_tar
     }
     target.path = path;
 
-    if (target.range.found) {
+    if (form == range_several || target.range.found) {
         if (!is_loopback_host(req)) {
             rep = reply::stock_reply(reply::forbidden);
+            return;
+        }
+        if (form == range_several) {
+            // No multipart reply is served; answering the first range alone would hand the
+            // client less than it asked for as if it were all.
+            rep = reply::stock_reply(reply::range_not_satisfiable);
             return;
         }
         target.kind = kind_stream;
@@ -234,6 +174,19 @@ void request_handler::handle_request(const request& req, reply& rep, request_tar
         target.kind = kind_file;
         serve_file(req, rep, target);
     }
+}
+
+request_handler::range_form request_handler::read_range_headers(const request& req,
+                                                                byte_range& range) {
+    std::string value;
+    bool any = false;
+    for (const header& h : req.headers) {
+        if (lower(h.name) != "range") continue;
+        if (any) value += ',';
+        value += h.value;
+        any = true;
+    }
+    return any ? parse_range_header(value, range) : range_ignored;
 }
 
 void request_handler::serve_file(const request& req, reply& rep, request_target& target) {

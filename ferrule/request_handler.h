@@ -14,7 +14,7 @@ enum request_kind { kind_file = 0, kind_stream = 1, kind_parse = 2 };
 
 // A byte range as the request states it; the file size is needed to resolve it.
 struct byte_range {
-    bool found = false;        // a Range header or the "?start=" query
+    bool found = false;        // a Range header or the "start"/"end" query
     bool from_header = false;  // Range header: `last` is inclusive; query: `last` is an end
     bool suffix = false;       // "bytes=-n": the last `first` bytes of the file
     std::uint64_t first = 0;
@@ -51,11 +51,21 @@ public:
     // Percent escapes and '+' decoded. False on an escape without two hexadecimal digits.
     static bool url_decode(const std::string& in, std::string& out);
 
-    // Reads a Range header value ("bytes=a-b", "bytes=a-", "bytes=-n"; the first range of a
-    // list). False when the value holds no number, so the header is ignored.
-    static bool parse_range_header(const std::string& value, byte_range& range);
+    // How a Range header value reads: another unit or a malformed range set is ignored (the
+    // request is then what it is without the header); a list of several ranges is refused,
+    // since no multipart reply is served.
+    enum range_form { range_ignored, range_single, range_several };
+    // Reads "bytes=a-b", "bytes=a-" or "bytes=-n" (blanks around the parts, the unit in any
+    // case); `range` is set for range_single only.
+    static range_form parse_range_header(const std::string& value, byte_range& range);
+
+    // Reads the "start", "end" and "parse=true" parameters of a query (the text after '?'),
+    // in any order among others. `range` is set when "start" or "end" is there. False when a
+    // start or end is not a plain decimal number, or an escape is broken.
+    static bool parse_query(const std::string& query, byte_range& range, bool& parse);
 
 private:
+    static range_form read_range_headers(const request& req, byte_range& range);
     void serve_file(const request& req, reply& rep, request_target& target);
 
     std::string doc_root_;

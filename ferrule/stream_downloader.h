@@ -63,6 +63,8 @@ public:
     KvBTHandle GetHandle() const { return handle_; }
     std::uint64_t GetPosition();
     std::uint64_t GetFileOffset() const { return fileOffset_; }
+    int GetFileIndex() const { return fileIndex_; }
+    const std::string& GetFilePath() const { return filePath_; }
     int GetOpenConnections() const { return openConnections_; }
     bool IsThrottled() const { return throttled_; }
     bool IsIdle() const { return idle_; }

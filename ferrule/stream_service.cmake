@@ -15,6 +15,7 @@ add_library(ferrule_stream STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/reply.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/request_handler.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/request_parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/request_range.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/server.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/stream_downloader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/stream_task_manager.cpp

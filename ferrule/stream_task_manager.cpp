@@ -57,6 +57,21 @@ bool CStreamTaskManager::OpenTaskFor(const StreamTaskOptions& options, std::uint
     if (options.key.empty()) return true;
     opened.handle = OpenTaskLocked(guard, options.key, position, rangeEnd, opened.httpUrl,
                                    opened.filePath, opened.fileIndex);
+    opened.superseded = opened.handle == nullptr && Superseded(options.key);
+    return true;
+}
+
+bool CStreamTaskManager::PeekTask(const std::string& key, OpenedTask& opened) {
+    std::lock_guard<std::recursive_mutex> guard(taskLock_);
+    CStreamDownloader* task = key.empty() ? nullptr : FindKey(key);
+    if (task == nullptr || task->GetHandle() == nullptr || task->GetFileIndex() == -1) {
+        return false;
+    }
+    opened = OpenedTask();
+    opened.handle = task->GetHandle();
+    opened.filePath = task->GetFilePath();
+    opened.fileIndex = task->GetFileIndex();
+    opened.peeked = true;
     return true;
 }
 

@@ -21,6 +21,11 @@ struct OpenedTask {
     std::string httpUrl;          // an HTTP mirror to use, if any
     std::string filePath;         // the chosen file on disk
     int fileIndex = -1;
+    // No task because a newer request wants another video (not because this one cannot be
+    // had): the request is cut, as a running stream of it would be.
+    bool superseded = false;
+    // Only looked at (PeekTask): no connection counted and nothing aimed.
+    bool peeked = false;
 };
 
 class CStreamTaskManager {
@@ -44,6 +49,10 @@ public:
     // handle may still be NULL).
     bool OpenTaskFor(const StreamTaskOptions& options, std::uint64_t position,
                      std::uint64_t rangeEnd, bool onlyIfOpen, OpenedTask& opened);
+    // The open task of `key` as it stands, for a request that only asks what its stream
+    // would be: no connection is counted and the task is not re-aimed. False when no task of
+    // `key` with a chosen file is open.
+    bool PeekTask(const std::string& key, OpenedTask& opened);
     // A stream request for `key` arrived (server thread). Once open, its task closes every
     // other one, so tasks still being opened for other videos give up now: their waits end,
     // they are not kept, and their requests are answered as for a task that cannot be had.

@@ -79,6 +79,11 @@ void SetTaskShape(const TaskShape& shape) {
     S().shape = shape;
 }
 
+TaskShape Shape() {
+    std::lock_guard<std::mutex> guard(S().lock);
+    return S().shape;
+}
+
 void Hold(KvBTHandle handle, int first, int last) {
     KvBTEventCallback callback = nullptr;
     void* context = nullptr;

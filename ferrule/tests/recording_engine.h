@@ -29,6 +29,7 @@ struct PartData {
 // Forgets every task and every call, and the shape.
 void Reset();
 void SetTaskShape(const TaskShape& shape);
+TaskShape Shape();
 // Marks pieces [first, last) of a task as held.
 void Hold(KvBTHandle handle, int first, int last);
 

@@ -157,6 +157,56 @@ TEST_F(ServerCoreTest, RequestsWebPagesMakeAreRefused) {
     }
 }
 
+// A HEAD gets what a GET of the same target gets, without the body; every answer is the last
+// one on its connection and says so.
+TEST_F(ServerCoreTest, HeadAnswersAsGetWithoutTheBodyAndEveryAnswerClosesTheConnection) {
+    const std::string stream = "/bturl:aHR0cDovL3gvYS50b3JyZW50";
+    const struct {
+        std::string target, lines;
+        int status;
+    } cases[] = {
+        {"/", "", 200},
+        {"/index.html?v=2", "", 200},
+        {"/index.html", "Range: items=0-5", 200},  // the range is ignored
+        {"/missing.html", "", 404},
+        {"/a/../index.html", "", 400},
+        {"/ini/app.ini", "", 403},
+        {stream, "Range: bytes=0-", 404},  // no task manager runs here
+        {stream + "?start=0", "", 404},
+        {stream, "Range: bytes=0-0,5-9", 416},
+        {stream + "?start=1e3", "", 400},
+        {stream, "Range: bytes=0-\r\nOrigin: null", 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target + " " + c.lines);
+        const auto get = stream_testing::Ask(port_, "GET", c.target, c.lines, 5s);
+        const auto head = stream_testing::Ask(port_, "HEAD", c.target, c.lines, 5s);
+        ASSERT_TRUE(get.ok);
+        ASSERT_TRUE(head.ok);
+        EXPECT_EQ(c.status, get.status);
+        EXPECT_EQ(get.status, head.status);
+        EXPECT_EQ(get.headers, head.headers);
+        EXPECT_EQ("close", get.headers.count("connection") ? get.headers.at("connection") : "");
+        EXPECT_EQ(std::to_string(get.body.size()), get.headers.at("content-length"));
+        EXPECT_EQ("", head.body);
+        EXPECT_TRUE(head.closed);
+    }
+}
+
+// One request per connection: a second one sent on the same connection is not answered, and
+// the first answer told the client so.
+TEST_F(ServerCoreTest, APipelinedSecondRequestIsAnnouncedUnserved) {
+    const auto r = RawRequest(port_,
+                              "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                              "GET /missing.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                              5s);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ("close", r.headers.at("connection"));
+    EXPECT_EQ("<h1>home</h1>", r.body);  // no second status line follows
+    EXPECT_TRUE(r.closed);
+}
+
 TEST_F(ServerCoreTest, StopEndsIdleConnectionsQuickly) {
     // Clients that connect and send nothing must not hold up the stop.
     std::vector<int> fds;

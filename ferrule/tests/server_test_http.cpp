@@ -113,8 +113,13 @@ HttpResponse RawRequest(int port, const std::string& raw, std::chrono::milliseco
 
 HttpResponse Get(int port, const std::string& target, const std::string& extraHeaders,
                  std::chrono::milliseconds limit) {
+    return Ask(port, "GET", target, extraHeaders, limit);
+}
+
+HttpResponse Ask(int port, const std::string& method, const std::string& target,
+                 const std::string& extraHeaders, std::chrono::milliseconds limit) {
     std::string raw =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
     if (!extraHeaders.empty()) raw += extraHeaders + "\r\n";
     raw += "\r\n";
     return RawRequest(port, raw, limit);
@@ -158,6 +163,16 @@ bool StreamReader::WaitClosed(std::chrono::milliseconds limit) {
     while (fd_ >= 0 && Clock::now() < until) {
         std::string ignored;
         if (ReadSome(fd_, ignored, until) < 0) return true;
+    }
+    return false;
+}
+
+bool StreamReader::CutWithoutAnswer(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (fd_ >= 0) {
+        const ssize_t n = ReadSome(fd_, pending_, until);
+        if (n < 0) return pending_.empty();
+        if (n == 0) return false;
     }
     return false;
 }

@@ -31,6 +31,10 @@ HttpResponse RawRequest(int port, const std::string& raw,
 // A GET of `target` with a Host of 127.0.0.1 and optional extra header lines ("Name: v").
 HttpResponse Get(int port, const std::string& target, const std::string& extraHeaders = "",
                  std::chrono::milliseconds limit = std::chrono::seconds(30));
+// The same with another method ("HEAD").
+HttpResponse Ask(int port, const std::string& method, const std::string& target,
+                 const std::string& extraHeaders = "",
+                 std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // A connection that stays open while a test reads from it at its own pace.
 class StreamReader {
@@ -46,6 +50,9 @@ public:
     std::string ReadBody(std::size_t count, std::chrono::milliseconds limit);
     // True once the server has closed the connection (waits at most `limit`).
     bool WaitClosed(std::chrono::milliseconds limit);
+    // True when the server closes the connection within `limit` without having sent a byte
+    // (not even a status line).
+    bool CutWithoutAnswer(std::chrono::milliseconds limit);
 
     int status() const { return status_; }
     std::string header(const std::string& lowerName) const;

@@ -104,69 +104,165 @@ TEST(StreamUrlDecode, DecodesEscapesAndPlus) {
     EXPECT_FALSE(request_handler::url_decode("/%zz", out));
 }
 
-TEST(StreamByteRange, HeaderFormsResolveInclusively) {
-    struct Case {
-        const char* header;
-        std::uint64_t begin, end;  // [begin, end) of a 1000-byte file
+namespace {
+
+constexpr std::uint64_t kUnsatisfiable = UINT64_MAX;
+
+struct RangeCase {
+    const char* header;
+    request_handler::range_form form;
+    std::uint64_t begin, end;  // [begin, end) of a 1000-byte file, or kUnsatisfiable
+};
+
+}  // namespace
+
+TEST(StreamByteRange, OnlyAWellFormedSingleByteRangeCounts) {
+    using rh = request_handler;
+    const RangeCase cases[] = {
+        {"bytes=0-", rh::range_single, 0, 1000},
+        {"bytes=100-", rh::range_single, 100, 1000},
+        {"Bytes=100-199", rh::range_single, 100, 200},
+        {"BYTES=-300", rh::range_single, 700, 1000},
+        {"bytes=-5000", rh::range_single, 0, 1000},
+        {"bytes=900-99999", rh::range_single, 900, 1000},  // clamped to the file
+        {" bytes = 5 - 9 ", rh::range_single, 5, 10},
+        {"bytes=\t5-9\t", rh::range_single, 5, 10},
+        {"bytes=,5-9,", rh::range_single, 5, 10},  // empty list elements are allowed
+        {"bytes=200-100", rh::range_single, kUnsatisfiable, 0},
+        {"bytes=1000-", rh::range_single, kUnsatisfiable, 0},
+        {"bytes=-0", rh::range_single, kUnsatisfiable, 0},
+        {"bytes=99999999999999999999999-", rh::range_single, kUnsatisfiable, 0},
+        {"bytes=0-99999999999999999999999", rh::range_single, 0, 1000},
+        {"bytes=0-0,5-9", rh::range_several, 0, 0},
+        {"bytes=5-9, 20-30", rh::range_several, 0, 0},
+        {"items=0-5", rh::range_ignored, 0, 0},
+        {"bytesx=0-5", rh::range_ignored, 0, 0},
+        {"bytes=5--9", rh::range_ignored, 0, 0},
+        {"bytes=0x10-", rh::range_ignored, 0, 0},
+        {"bytes=abc", rh::range_ignored, 0, 0},
+        {"bytes=", rh::range_ignored, 0, 0},
+        {"bytes=,", rh::range_ignored, 0, 0},
+        {"bytes=-", rh::range_ignored, 0, 0},
+        {"bytes=1 2-3", rh::range_ignored, 0, 0},
+        {"bytes=+1-3", rh::range_ignored, 0, 0},
+        {"bytes=0-5,abc", rh::range_ignored, 0, 0},  // one bad element spoils the set
+        {"bytes 0-5", rh::range_ignored, 0, 0},
+        {"", rh::range_ignored, 0, 0},
     };
-    const Case cases[] = {
-        {"bytes=0-", 0, 1000},       {"bytes=100-", 100, 1000},
-        {"Bytes=100-199", 100, 200}, {"bytes=-300", 700, 1000},
-        {"bytes=-5000", 0, 1000},    {"bytes=900-99999", 900, 1000},  // clamped
-        {"bytes=5-9, 20-30", 5, 10},                                  // the first range of a list
-    };
-    for (const Case& c : cases) {
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.header);
         byte_range r;
+        ASSERT_EQ(c.form, rh::parse_range_header(c.header, r));
+        if (c.form != rh::range_single) {
+            EXPECT_FALSE(r.found);
+            continue;
+        }
         std::uint64_t b = 0, e = 0;
-        ASSERT_TRUE(request_handler::parse_range_header(c.header, r)) << c.header;
-        ASSERT_TRUE(r.resolve(1000, b, e)) << c.header;
-        EXPECT_EQ(c.begin, b) << c.header;
-        EXPECT_EQ(c.end, e) << c.header;
+        ASSERT_EQ(c.begin != kUnsatisfiable, r.resolve(1000, b, e));
+        if (c.begin == kUnsatisfiable) continue;
+        EXPECT_EQ(c.begin, b);
+        EXPECT_EQ(c.end, e);
+    }
+    byte_range r;
+    std::uint64_t b = 0, e = 0;
+    ASSERT_EQ(rh::range_single, rh::parse_range_header("bytes=0-", r));
+    EXPECT_FALSE(r.resolve(0, b, e));
+}
+
+TEST(StreamByteRange, TenThousandListElementsOrParametersAreReadWhole) {
+    using rh = request_handler;
+    std::string commas = "bytes=0-0";
+    for (int i = 0; i < 10000; ++i) commas += ",";
+    byte_range r;
+    EXPECT_EQ(rh::range_single, rh::parse_range_header(commas, r));
+    std::string many = "bytes=0-0";
+    for (int i = 0; i < 10000; ++i) many += ",1-1";
+    EXPECT_EQ(rh::range_several, rh::parse_range_header(many, r));
+    std::string query;
+    for (int i = 0; i < 10000; ++i) query += "x" + std::to_string(i) + "=1&";
+    query += "start=5";
+    bool parse = false;
+    byte_range q;
+    ASSERT_TRUE(rh::parse_query(query, q, parse));
+    EXPECT_EQ(5u, q.first);
+}
+
+namespace {
+
+struct TargetCase {
+    std::string uri;
+    std::string range;  // Range header value, none when empty
+    reply::status_type status;
+    request_kind kind;
+    std::string path;          // for a stream
+    std::uint64_t begin, end;  // the stream's bytes of a 1000-byte file
+};
+
+}  // namespace
+
+TEST(StreamRequestHandler, QueryAndRangeHeaderMakeTheStreamRange) {
+    request_handler handler("/nonexistent");
+    const reply::status_type none = reply::ok;  // a stream has no reply yet
+    const reply::status_type bad = reply::bad_request;
+    const TargetCase cases[] = {
+        {"/bturl:abc", "bytes=100-200", none, kind_stream, "/bturl:abc", 100, 201},
+        {"/bturl:abc?start=5&end=9", "", none, kind_stream, "/bturl:abc", 5, 9},
+        {"/bturl:abc?end=9&start=5", "", none, kind_stream, "/bturl:abc", 5, 9},
+        {"/bturl:abc?x=1&start=5", "", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc?end=100", "", none, kind_stream, "/bturl:abc", 0, 100},
+        {"/bturl:abc?start=7&end=0", "", none, kind_stream, "/bturl:abc", 7, 1000},
+        {"/bturl:abc?start=%35", "", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc?start=5&parse=true", "", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc?start=99999999999999999999999", "", none, kind_stream, "/bturl:abc",
+         kUnsatisfiable, 0},
+        // The header wins over the query, and the query never stays in the stream's path.
+        {"/bturl:abc?start=5&end=9", "bytes=10-19", none, kind_stream, "/bturl:abc", 10, 20},
+        {"/bturl:abc?x=1", "bytes=10-", none, kind_stream, "/bturl:abc", 10, 1000},
+        // A malformed header is as if it were not there.
+        {"/bturl:abc?start=5", "items=0-5", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc?start=5", "bytes=5--9", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc?start=5", "bytes=0x10-", none, kind_stream, "/bturl:abc", 5, 1000},
+        {"/bturl:abc", "items=0-5", reply::not_found, kind_file, "", 0, 0},
+        {"/bturl:abc", "bytes=abc", reply::not_found, kind_file, "", 0, 0},
+        {"/bturl:abc", "bytes=", reply::not_found, kind_file, "", 0, 0},
+        // Several ranges are refused: no multipart reply is served.
+        {"/bturl:abc", "bytes=0-0,5-9", reply::range_not_satisfiable, kind_file, "", 0, 0},
+        {"/bturl:abc?start=5", "bytes=0-0,5-9", reply::range_not_satisfiable, kind_file, "", 0, 0},
+        // A start or end that is not a plain decimal number.
+        {"/bturl:abc?start=1e3", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=-1", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=0x10", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=5%20", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=+5", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?end=5&start=1e3", "", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=5&end=9x", "bytes=0-", bad, kind_file, "", 0, 0},
+        {"/bturl:abc?start=5%4", "", bad, kind_file, "", 0, 0},
+        // No range at all: a plain file, looked for without the query.
+        {"/bturl:abc?x=1", "", reply::not_found, kind_file, "", 0, 0},
+        {"/x?parse=true", "", reply::not_found, kind_parse, "", 0, 0},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.uri + " | " + c.range);
+        reply rep;
+        request_target t;
+        handler.handle_request(MakeRequest(c.uri, c.range), rep, t);
+        EXPECT_EQ(c.status, rep.status);
+        ASSERT_EQ(c.kind, t.kind);
+        if (c.kind != kind_stream) continue;
+        EXPECT_EQ(c.path, t.path);
+        std::uint64_t b = 0, e = 0;
+        ASSERT_EQ(c.begin != kUnsatisfiable, t.range.resolve(1000, b, e));
+        if (c.begin == kUnsatisfiable) continue;
+        EXPECT_EQ(c.begin, b);
+        EXPECT_EQ(c.end, e);
     }
 }
 
-TEST(StreamByteRange, EmptyOrInvertedRangesAreNotSatisfiable) {
-    byte_range r;
-    std::uint64_t b = 0, e = 0;
-    ASSERT_TRUE(request_handler::parse_range_header("bytes=200-100", r));
-    EXPECT_FALSE(r.resolve(1000, b, e));
-    ASSERT_TRUE(request_handler::parse_range_header("bytes=1000-", r));
-    EXPECT_FALSE(r.resolve(1000, b, e));
-    ASSERT_TRUE(request_handler::parse_range_header("bytes=-0", r));
-    EXPECT_FALSE(r.resolve(1000, b, e));
-    ASSERT_TRUE(request_handler::parse_range_header("bytes=99999999999999999999999-", r));
-    EXPECT_FALSE(r.resolve(1000, b, e));
-    ASSERT_TRUE(request_handler::parse_range_header("bytes=0-", r));
-    EXPECT_FALSE(r.resolve(0, b, e));
-    EXPECT_FALSE(request_handler::parse_range_header("bytes=abc", r));
-    EXPECT_FALSE(request_handler::parse_range_header("", r));
-}
-
-TEST(StreamRequestHandler, RangeHeaderAndQueryMakeStreams) {
+TEST(StreamRequestHandler, StreamPathsKeepTheirBytes) {
     request_handler handler("/nonexistent");
     reply rep;
-    request_target t;
-    handler.handle_request(MakeRequest("/bturl:abc", "bytes=100-200"), rep, t);
-    EXPECT_EQ(kind_stream, t.kind);
-    EXPECT_EQ(100u, t.range.first);
-    EXPECT_EQ(200u, t.range.last);
-    EXPECT_TRUE(t.range.from_header);
-
-    request_target q;
-    handler.handle_request(MakeRequest("/bturl:abc?start=5&end=9"), rep, q);
-    EXPECT_EQ(kind_stream, q.kind);
-    EXPECT_EQ("/bturl:abc", q.path);
-    std::uint64_t b = 0, e = 0;
-    ASSERT_TRUE(q.range.resolve(1000, b, e));
-    EXPECT_EQ(5u, b);
-    EXPECT_EQ(9u, e);  // the query's end is not sent
-
-    request_target only_start;
-    handler.handle_request(MakeRequest("/x?start=7"), rep, only_start);
-    ASSERT_TRUE(only_start.range.resolve(1000, b, e));
-    EXPECT_EQ(7u, b);
-    EXPECT_EQ(1000u, e);
-
     // A Base64 stream item may end in '/': it is not a folder.
     request_target slash;
     handler.handle_request(MakeRequest("/bturl:ab/", "bytes=0-"), rep, slash);
@@ -187,11 +283,6 @@ TEST(StreamRequestHandler, BadPathsAreRejected) {
         EXPECT_EQ(reply::bad_request, rep.status) << uri;
         EXPECT_EQ(kind_file, t.kind) << uri;
     }
-    reply rep;
-    request_target t;
-    handler.handle_request(MakeRequest("/x?parse=true"), rep, t);
-    EXPECT_EQ(kind_parse, t.kind);
-    EXPECT_EQ(reply::not_found, rep.status);
 }
 
 TEST(StreamRequestHandler, ServesOnlyPublicRegularFilesToLoopbackHosts) {

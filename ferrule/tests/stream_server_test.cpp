@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
 
 #include "recorded_service_fixture.h"
+#include "stream_task_manager.h"
 #include "testsupport/loopback.h"
 
 using namespace std::chrono_literals;
@@ -93,9 +95,8 @@ TEST_F(RecordedServiceTest, StalledTorrentHostsHoldUpNoNewerStream) {
     EXPECT_EQ(206, fifth.status());
     EXPECT_EQ(1u, fifth.ReadBody(1, kHeldUp).size());
     EXPECT_LT(std::chrono::steady_clock::now() - sent, kHeldUp) << "no first byte within 7 s";
-    // The older requests want videos that the newest one closes: they are answered at once.
-    ASSERT_TRUE(stalled.back()->ReadHeaders(5s));
-    EXPECT_EQ(404, stalled.back()->status());
+    // The older requests want videos that the newest one closes: they are cut at once.
+    EXPECT_TRUE(stalled.back()->CutWithoutAnswer(5s));
 }
 
 TEST_F(RecordedServiceTest, OnlyANewStreamRequestEndsARunningStream) {
@@ -160,6 +161,98 @@ TEST_F(RecordedServiceTest, AStreamIsAimedAndFedWithoutWaitingForItsNextPoll) {
     ASSERT_TRUE(seek.ReadHeaders(10s));
     recording_engine::Hold(TaskHandle(), kSeekPiece, kSeekPiece + 1);
     EXPECT_EQ(static_cast<std::size_t>(kPiece), seek.ReadBody(kPiece, 5s).size());
+}
+
+// Two players, each on its own video: a request that a newer one for the other video
+// overtook while its task was being made is cut like an overtaken running stream, so that its
+// player asks again; a 404 would tell it that the video cannot be had.
+TEST_F(RecordedServiceTest, AnOvertakenStreamRequestIsCutNotAnswered404) {
+    constexpr int kPiece = 65536;
+    MakeVideo(8 * kPiece, kPiece, true);
+    // The first video is a magnet link whose metadata is still on its way when the second
+    // video is asked for.
+    recording_engine::TaskShape shape = recording_engine::Shape();
+    shape.state = KVBT_STATE_METADATA;
+    recording_engine::SetTaskShape(shape);
+    StartService();
+    const std::string magnet = "magnet:?xt=urn:btih:" + std::string(40, 'a');
+    StreamReader overtaken(port_, StreamPath(magnet), "Range: bytes=0-");
+    ASSERT_TRUE(testsupport::WaitUntil([] {
+        const auto calls = recording_engine::Calls();
+        return std::count(calls.begin(), calls.end(), "KvBT_Downloader_GetState") > 0;
+    })) << "the magnet link's task was not made";
+    shape.state = KVBT_STATE_READY;
+    recording_engine::SetTaskShape(shape);
+
+    StreamReader newer(port_, StreamPath(), "Range: bytes=0-");
+    EXPECT_TRUE(overtaken.CutWithoutAnswer(10s)) << "answered, not cut";
+    ASSERT_TRUE(newer.ReadHeaders(10s));
+    EXPECT_EQ(206, newer.status());
+    EXPECT_TRUE(newer.ReadBody(video_.size(), 10s) == video_);
+}
+
+// A HEAD is answered with the headers a GET of the same target gets and no body. It asks for
+// nothing to be played: a running stream goes on, its task stays aimed where it was.
+TEST_F(RecordedServiceTest, HeadOfAStreamAnswersAsGetAndDisturbsNoStream) {
+    constexpr int kPiece = 65536;
+    constexpr long long kSize = 32 * kPiece;
+    const std::string size = std::to_string(kSize);
+    MakeVideo(kSize, kPiece, false);
+    StartService();
+    // Before any stream, the task is opened to learn the size.
+    auto head = Ask(port_, "HEAD", StreamPath(), "Range: bytes=0-", 10s);
+    EXPECT_EQ(206, head.status);
+    EXPECT_EQ(size, head.headers["content-length"]);
+    EXPECT_EQ("", head.body);
+    EXPECT_TRUE(head.closed);
+
+    StreamReader running(port_, StreamPath(), "Range: bytes=0-");
+    ASSERT_TRUE(running.ReadHeaders(10s));
+    ASSERT_EQ(206, running.status());
+    EXPECT_EQ("close", running.header("connection"));
+    recording_engine::Hold(TaskHandle(), 0, 2);
+    std::string body = running.ReadBody(2 * kPiece, 10s);
+
+    const struct {
+        std::string query, header;
+        int status;
+        std::string length, contentRange;
+    } cases[] = {
+        {"", "Range: bytes=100-199", 206, "100", "bytes 100-199/" + size},
+        {"", "Range: bytes=-300", 206, "300",
+         "bytes " + std::to_string(kSize - 300) + "-" + std::to_string(kSize - 1) + "/" + size},
+        {"?start=5&end=9", "", 200, "4", ""},
+        {"?end=9&start=5", "", 200, "4", ""},
+        {"?start=5", "Range: items=0-5", 200, std::to_string(kSize - 5), ""},
+        {"?start=5", "Range: bytes=0x10-", 200, std::to_string(kSize - 5), ""},
+        {"", "Range: bytes=" + size + "-", 416, "", "bytes */" + size},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query + " " + c.header);
+        head = Ask(port_, "HEAD", StreamPath() + c.query, c.header, 10s);
+        ASSERT_TRUE(head.ok);
+        EXPECT_EQ(c.status, head.status);
+        if (!c.length.empty()) {
+            EXPECT_EQ(c.length, head.headers["content-length"]);
+        }
+        EXPECT_EQ(c.contentRange, head.headers["content-range"]);
+        EXPECT_EQ("close", head.headers["connection"]);
+        EXPECT_EQ("", head.body);
+    }
+    EXPECT_EQ(0, GetStreamTaskManager()->GetPosition(TaskHandle())) << "a HEAD re-aimed the task";
+    recording_engine::Hold(TaskHandle(), 2, 32);
+    body += running.ReadBody(video_.size() - body.size(), 10s);
+    EXPECT_TRUE(body == video_) << "the running stream ended or differs";
+
+    // Every header of a GET, body apart.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query + " " + c.header);
+        auto get = Get(port_, StreamPath() + c.query, c.header, 10s);
+        head = Ask(port_, "HEAD", StreamPath() + c.query, c.header, 10s);
+        EXPECT_EQ(get.status, head.status);
+        EXPECT_EQ(get.headers, head.headers);
+        EXPECT_EQ(get.headers["content-length"], std::to_string(get.body.size()));
+    }
 }
 
 }  // namespace stream_testing
