@@ -55,7 +55,7 @@ public:
     bool PeekTask(const std::string& key, OpenedTask& opened);
     // A stream request for `key` arrived (server thread). Once open, its task closes every
     // other one, so tasks still being opened for other videos give up now: their waits end,
-    // they are not kept, and their requests are answered as for a task that cannot be had.
+    // they are not kept, and their requests are cut as a superseded running stream is.
     void RequestArrived(const std::string& key);
     // Re-aims an open task without counting a new connection.
     void AimTask(KvBTHandle handle, std::uint64_t position, std::uint64_t rangeEnd);
