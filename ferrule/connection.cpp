@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kMaxRequestBytes = 65536;
 // A plain file goes out in pieces of this size, so a client that does not read holds no more.
 constexpr std::size_t kFilePieceBytes = 65536;
+// How long an answered connection waits for its client to close before closing itself.
+constexpr int kLingerMs = 5000;
 }  // namespace
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
@@ -126,11 +128,33 @@ void connection::write_reply() {
 }
 
 void connection::finish() {
+    // The answer ends with this side's shutdown. Closing at once would reset the connection
+    // while the client's bytes after its request (a pipelined second request) lie unread,
+    // and a reset destroys the end of the answer still on its way. So what the client sends
+    // is read and dropped until it closes, for a bounded time.
     boost::system::error_code ignored;
-    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
     stream_timer_.cancel();
-    deadline_.cancel();
-    if (!stopped_) connection_manager_.stop(shared_from_this());
+    if (stopped_) return;
+    deadline_.expires_after(std::chrono::milliseconds(kLingerMs));
+    auto self = shared_from_this();
+    deadline_.async_wait([self](const boost::system::error_code& e) { self->handle_deadline(e); });
+    // A stream's hang-up watch reads already, and ends the connection when the client closes.
+    if (!watching_) drain();
+}
+
+void connection::drain() {
+    auto self = shared_from_this();
+    socket_.async_read_some(boost::asio::buffer(buffer_),
+                            [self](const boost::system::error_code& e, std::size_t) {
+                                if (self->stopped_ || e == boost::asio::error::operation_aborted)
+                                    return;
+                                if (e) {
+                                    self->connection_manager_.stop(self);
+                                    return;
+                                }
+                                self->drain();
+                            });
 }
 
 void connection::handle_write(const boost::system::error_code& e) {

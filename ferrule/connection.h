@@ -61,8 +61,10 @@ private:
     void write_reply();
     // The parsed request came from a web page (or its socket lost its address): refused.
     bool from_web_page();
-    // Shuts the socket down and leaves the manager (the end of a plain reply).
+    // Ends an answered connection: shuts this side, then reads and drops what the client
+    // sends until it closes, at most a few seconds, so that nothing unread resets it.
     void finish();
+    void drain();
     // A request must arrive, and a plain reply make progress, within the read time-out.
     void arm_deadline();
     void handle_deadline(const boost::system::error_code& e);
@@ -114,7 +116,7 @@ private:
     boost::asio::steady_timer stream_timer_;
     boost::asio::steady_timer deadline_;
     bool streaming_ = false;
-    bool head_only_ = false;  // a HEAD request: headers only, no task aimed or stream ended
+    bool head_only_ = false;  // a HEAD request: headers only, and no body
     std::atomic<bool> stopped_{false};
     bool writing_ = false;
     bool watching_ = false;

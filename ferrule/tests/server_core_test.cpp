@@ -391,3 +391,34 @@ TEST_F(ServerCoreTest, UnfinishedRequestsAndStalledRepliesTimeOut) {
     for (const int fd : {silent, half, stalled}) ::close(fd);
     SetStreamTimingsForTesting(StreamTimingValues());
 }
+
+TEST_F(ServerCoreTest, AnAnswerArrivesWholeWhenTheClientSendsMoreWhileItIsOnItsWay) {
+    // Large enough that much of it is still on its way when the server has written its end.
+    constexpr std::size_t kFileBytes = 8 * 1024 * 1024;
+    ASSERT_TRUE(testsupport::MakeRandomFile(dir_.file("big.bin"), kFileBytes, 7));
+    const int fd = stream_testing::ConnectLoopback(port_);
+    ASSERT_GE(fd, 0);
+    const std::string first = GetFile("big.bin");
+    ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(first.size()));
+    std::string received;
+    bool ended = false;
+    const auto read_some = [&] {
+        char buf[65536];
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+        ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        return ended;
+    };
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return read_some() || received.find("\r\n\r\n") != std::string::npos; }));
+    // A second request on the way in, which this server does not serve.
+    const std::string second = GetFile("index.html");
+    ::send(fd, second.data(), second.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(testsupport::WaitUntil(read_some, 30s, 1ms)) << errno;
+    ::close(fd);
+    const std::size_t head = received.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(received.size() - head - 4, kFileBytes);
+    EXPECT_TRUE(received.substr(head + 4) == testsupport::ReadFile(dir_.file("big.bin")));
+}
