@@ -36,7 +36,8 @@ void connection::start_stream() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // This request ends every stream whose response has begun; a connection that sent
     // nothing yet, or asked for a plain file, leaves them alone. A HEAD asks for nothing to
-    // be played, so it ends none.
+    // be played and ends none here; only one whose task is not open yet does, by opening it
+    // as a play would (its size is known no other way).
     if (!head_only_) connection_manager_.stop_streams(shared_from_this());
     streaming_ = true;
     task_key_ = parse_stream_request(target_.path);

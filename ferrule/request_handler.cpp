@@ -116,7 +116,8 @@ bool request_handler::url_decode(const std::string& in, std::string& out) {
 void request_handler::handle_request(const request& req, reply& rep, request_target& target) {
     WriteLog(FormatLogTimestamp()).WriteLog(req.uri).WriteLog(LogText::kLineEnd);
 
-    // Several Range headers read as one list, as HTTP joins repeated headers.
+    // Several Range headers read as one list, as HTTP joins repeated headers; the unit of a
+    // second header then stands inside the list, which makes the whole of it malformed.
     const range_form form = read_range_headers(req, target.range);
 
     // The query is split off before decoding, so that an escaped '?' stays in a file name.

@@ -1,5 +1,6 @@
 // What a request says about the bytes it wants: a "Range" header or the "start" and "end"
-// query parameters. Only well-formed single ranges count; anything else is read as no range.
+// query parameters. Only a well-formed single range counts; several well-formed ranges are
+// told apart (they are refused), and anything else is read as no range.
 #include <limits>
 
 #include "request_handler.h"
@@ -9,8 +10,8 @@ namespace http::server {
 
 namespace {
 
-// A whole text of decimal digits, saturating at the largest 64-bit value (which lies past
-// the end of any file, so a huge number is answered as a range past the end).
+// A whole text of decimal digits, saturating at the largest 64-bit value, which lies past the
+// end of any file: a huge start is a range past the end, a huge end reaches the file's end.
 bool plain_number(const std::string& text, std::uint64_t& value) {
     if (text.empty()) return false;
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
