@@ -87,6 +87,9 @@ bool TakeMarker(std::unique_ptr<platform::UserSegment>& marker) {
         if (i > 0) QThread::msleep(kMarkerRetryMs);
         marker = std::make_unique<platform::UserSegment>(QStringLiteral("btserver"));
         if (platform::ProbeAndCreateSegment(*marker, 1)) return true;
+        if (i == 0)
+            qDebug() << "BT server: the marker is held, tried again for up to"
+                     << kMarkerTries * kMarkerRetryMs << "ms";
     }
     return false;
 }

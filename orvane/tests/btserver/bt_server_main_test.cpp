@@ -20,6 +20,7 @@
 #include "bt_server_probe.h"
 #include "bt_server_queries.h"
 #include "bt_server_test_support.h"
+#include "debug_output.h"
 #include "platform/shared_memory.h"
 #include "scoped_app_directory.h"
 #include "shared_memory_segments.h"
@@ -163,9 +164,11 @@ TEST_F(BtServerRoutineTest, AMarkerHeldForAPlayersLookAtTheFirstTryIsTakenOnceTh
     auto look = std::make_unique<platform::UserSegment>(QStringLiteral("btserver"));
     ASSERT_TRUE(platform::ProbeAndCreateSegment(*look, 1));
     std::unique_ptr<platform::UserSegment> marker;
+    const DebugOutput output;
     auto taken = std::async(std::launch::async, [&] { return TakeMarker(marker); });
-    // The look lasts a moment: the routine's first tries find the marker held.
-    EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    // The look lasts until the routine's first try has found the marker held.
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return !output.With("the marker is held").isEmpty(); }));
     look.reset();
     ASSERT_EQ(taken.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     ASSERT_TRUE(taken.get());
@@ -265,15 +268,10 @@ TEST_F(BtServerProgramTest, TheStreamServerTakesTheNextPortWhenTheFirstIsBusy) {
     QueryBtUrl();
     EXPECT_EQ(AppValue("bturl").toString(), QString("http://127.0.0.1:%1/").arg(port));
     RemoveAppValue("bturl");
-    // Normally the next port; a BT server of another test run may hold that one, and then
-    // every port it skipped is still held.
+    // Normally the next port; BT servers of other tests may hold the ones after it for a
+    // while, so the ports it passed over need not be held any more by now.
     EXPECT_GT(port, kFirstStreamPort);
     EXPECT_LE(port, kLastStreamPort);
-    for (int skipped = kFirstStreamPort + 1; skipped < port; ++skipped) {
-        QTcpServer probe;
-        EXPECT_FALSE(probe.listen(QHostAddress::LocalHost, static_cast<quint16>(skipped)))
-            << skipped;
-    }
 }
 
 }  // namespace

@@ -308,15 +308,21 @@ TEST_F(DesktopProgramE2ETest, ATorrentAndAMagnetPlayThroughTheBtServerThePlayerS
 
     // Ended as its user's session ends, the server removes the segments it shared: left
     // behind, they would meet a later key file that gets one of their files' inodes.
-    std::vector<key_t> keys;
+    // Looked at by id: once its key file is gone, another test's new key file may get the
+    // same inode number, and so the same key, for a segment of its own.
+    std::vector<int> ids;
     for (const char* name : {"btserver", "bturl"}) {
         const platform::UserSegment segment{QString::fromLatin1(name)};
-        keys.push_back(::ftok(QFile::encodeName(segment.nativeKey()).constData(), 'Q'));
-        ASSERT_NE(keys.back(), -1) << name;
-        ASSERT_NE(::shmget(keys.back(), 0, 0), -1) << name;
+        const key_t key = ::ftok(QFile::encodeName(segment.nativeKey()).constData(), 'Q');
+        ASSERT_NE(key, -1) << name;
+        ids.push_back(::shmget(key, 0, 0));
+        ASSERT_NE(ids.back(), -1) << name;
     }
     ASSERT_TRUE(SignalAndWait(servers[0], SIGTERM));
-    for (const key_t key : keys) EXPECT_EQ(::shmget(key, 0, 0), -1) << std::hex << key;
+    for (const int id : ids) {
+        shmid_ds segment{};
+        EXPECT_EQ(::shmctl(id, IPC_STAT, &segment), -1) << id;
+    }
 }
 
 TEST_F(DesktopProgramE2ETest, AKilledBtServerIsStartedAgainItsUrlFollowsAndTheNextTorrentPlays) {
