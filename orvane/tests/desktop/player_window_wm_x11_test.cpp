@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <cstdio>
 #include <sstream>
 
 #include "desktop_window.h"
@@ -395,9 +396,18 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
         return rect() == resized &&
                window->geometry() == QRect(resized.x, resized.y, resized.width, resized.height);
     })) << text(rect());
-    click("buttonClose");
-    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }))
-        << text(rect()) << ", Qt: " << window->geometry().x() << "," << window->geometry().y();
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); })) << text(rect());
+    // A window manager that gives a window back may still hold the pointer for a moment, and
+    // a click then reaches the manager, not the window: the close is clicked again, a few
+    // times at most, until the window goes.
+    bool closed = false;
+    for (int i = 0; i < 3 && !closed; ++i) {
+        if (i > 0) std::fprintf(stderr, "the close was not taken; clicked again\n");
+        click("buttonClose");
+        closed = WaitFor([&] { return !window->isVisible(); }, 3000);
+    }
+    ASSERT_TRUE(closed) << text(rect()) << ", Qt: " << window->geometry().x() << ","
+                        << window->geometry().y();
     if (managed) {
         EXPECT_TRUE(WaitFor([&] { return wm_testing::ManagedWindowsOf(getpid()).empty(); }));
     }
