@@ -11,8 +11,6 @@
 #include <QSharedMemory>
 #include <QTcpServer>
 #include <QTimer>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "bt_server_probe.h"
 #include "bt_server_queries.h"
 #include "bt_server_test_support.h"
-#include "debug_output.h"
 #include "platform/shared_memory.h"
 #include "scoped_app_directory.h"
 #include "shared_memory_segments.h"
@@ -160,18 +157,25 @@ TEST_F(BtServerRoutineTest, ReturnsAtOnceWhileAnotherBtServerHoldsTheMarker) {
     EXPECT_EQ(PipeRequest("bturl::"), "<no reply>");
 }
 
+// The segment a player's look holds in the test below, let go by the routine's message that
+// its first try found the marker held: on the routine's thread, with no wait in between.
+platform::UserSegment* g_look = nullptr;
+
+void EndLookWhenTheMarkerIsFoundHeld(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_look && text.contains("the marker is held")) g_look->detach();
+}
+
 TEST_F(BtServerRoutineTest, AMarkerHeldForAPlayersLookAtTheFirstTryIsTakenOnceTheLookEnds) {
-    auto look = std::make_unique<platform::UserSegment>(QStringLiteral("btserver"));
-    ASSERT_TRUE(platform::ProbeAndCreateSegment(*look, 1));
+    platform::UserSegment look(QStringLiteral("btserver"));
+    ASSERT_TRUE(platform::ProbeAndCreateSegment(look, 1));
+    g_look = &look;
+    const QtMessageHandler previous = qInstallMessageHandler(EndLookWhenTheMarkerIsFoundHeld);
     std::unique_ptr<platform::UserSegment> marker;
-    const DebugOutput output;
-    auto taken = std::async(std::launch::async, [&] { return TakeMarker(marker); });
-    // The look lasts until the routine's first try has found the marker held.
-    EXPECT_TRUE(
-        testsupport::WaitUntil([&] { return !output.With("the marker is held").isEmpty(); }));
-    look.reset();
-    ASSERT_EQ(taken.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    ASSERT_TRUE(taken.get());
+    const bool taken = TakeMarker(marker);
+    qInstallMessageHandler(previous);
+    g_look = nullptr;
+    EXPECT_FALSE(look.isAttached()) << "the first try did not find the marker held";
+    ASSERT_TRUE(taken);
     EXPECT_TRUE(marker->isAttached());
     EXPECT_TRUE(IsBtServerServing());
 }

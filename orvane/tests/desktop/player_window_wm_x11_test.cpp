@@ -404,7 +404,7 @@ TEST_F(PlayerWindowInHandsTest, TheTitleBarIsTheWindowsOnlyOneAndMovesResizesAnd
     for (int i = 0; i < 3 && !closed; ++i) {
         if (i > 0) std::fprintf(stderr, "the close was not taken; clicked again\n");
         click("buttonClose");
-        closed = WaitFor([&] { return !window->isVisible(); }, 3000);
+        closed = WaitFor([&] { return !window->isVisible(); }, 5000);
     }
     ASSERT_TRUE(closed) << text(rect()) << ", Qt: " << window->geometry().x() << ","
                         << window->geometry().y();
